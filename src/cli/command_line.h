@@ -1,0 +1,8 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// plontrim-cli: the engine without windows. Returns the process exit status.
+int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
