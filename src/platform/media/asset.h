@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/media/av_handles.h"
+#include "platform/media/cm_time_range.h"
+#include "platform/media/format_description.h"
+#include "platform/media/geometry.h"
+
+#include <filesystem>
+#include <vector>
+
+// One track of a media file, as a value: what inspection and the composition need to know
+// about it. Times are exact, in the stream's own time base.
+struct AssetTrack {
+    std::filesystem::path url; // the file the track lies in
+    int trackID = -1;          // the stream index in the file
+    MediaType mediaType = MediaType::Other;
+    AVRational timeBase{0, 1}; // the stream's time base
+    // The presentation range after edit lists: [first presented time, its end).
+    CMTimeRange timeRange;
+    CGSize naturalSize;                   // stored picture size, before the transform
+    CGAffineTransform preferredTransform; // display orientation, as a movie track matrix
+    float nominalFrameRate = 0;           // frames per second; 0 for audio
+    std::vector<CMFormatDescription> formatDescriptions;
+};
+
+// A media file opened read-only over libavformat. Move-only: it owns the open demuxer,
+// which the sample reader reads from. Throws MediaError when the file cannot be opened
+// or understood, with the library's own message.
+class Asset {
+public:
+    static Asset open(const std::filesystem::path& url);
+
+    const std::filesystem::path& url() const { return m_url; }
+    // In file order; cover-art pictures attached to the file are not video tracks.
+    const std::vector<AssetTrack>& videoTracks() const { return m_videoTracks; }
+    const std::vector<AssetTrack>& audioTracks() const { return m_audioTracks; }
+
+    // The demuxer, for readers of this asset's samples.
+    AVFormatContext* formatContext() const { return m_context.get(); }
+    // True for the QuickTime/MPEG-4 family, whose demuxer holds a full sample index.
+    bool hasSampleIndex() const;
+
+private:
+    Asset(std::filesystem::path url, InputFormatContext context);
+
+    std::filesystem::path m_url;
+    InputFormatContext m_context;
+    std::vector<AssetTrack> m_videoTracks;
+    std::vector<AssetTrack> m_audioTracks;
+};

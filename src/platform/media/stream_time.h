@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/media/cm_time.h"
+
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+// A timestamp in a stream's time base as an exact CMTime (timescale = the time base's
+// denominator); AV_NOPTS_VALUE, or a value that does not fit, gives the invalid time.
+CMTime timeFromStream(int64_t timestamp, AVRational timeBase);
+
+// A CMTime as a timestamp in a stream's time base, rounded to the nearest tick (half away
+// from zero); AV_NOPTS_VALUE for a time that is not numeric or does not fit.
+int64_t streamTimestamp(const CMTime& time, AVRational timeBase);
