@@ -17,7 +17,7 @@ void TrimProject::add(const std::vector<TrimClip>& added) {
         selected = clips.front().id;
 }
 
-void TrimProject::remove(const Uuid& id) {
+void TrimProject::remove(Uuid id) {
     std::optional<size_t> index = indexOf(id);
     if (!index)
         return;
@@ -30,7 +30,7 @@ void TrimProject::remove(const Uuid& id) {
         selected = clips[std::min(*index, clips.size() - 1)].id;
 }
 
-bool TrimProject::move(const Uuid& id, const Uuid& target) {
+bool TrimProject::move(Uuid id, Uuid target) {
     if (id == target)
         return false;
     std::optional<size_t> from = indexOf(id);
@@ -45,7 +45,7 @@ bool TrimProject::move(const Uuid& id, const Uuid& target) {
     return true;
 }
 
-void TrimProject::offset(const Uuid& id, int n) {
+void TrimProject::offset(Uuid id, int n) {
     std::optional<size_t> from = indexOf(id);
     if (!from)
         return;

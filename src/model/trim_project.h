@@ -24,11 +24,11 @@ struct TrimProject {
     void add(const std::vector<TrimClip>& added);
     // Removes the clip; a removed selection passes to the clip that took its place, or to
     // the new last clip.
-    void remove(const Uuid& id);
+    void remove(Uuid id); // by value: callers pass ids of the clips being removed
     // Moves the clip into the target's position; false when nothing moved.
-    bool move(const Uuid& id, const Uuid& target);
+    bool move(Uuid id, Uuid target);
     // Swaps the clip with the one n places away, when there is one.
-    void offset(const Uuid& id, int n);
+    void offset(Uuid id, int n);
     // Store t unchanged, without snapping or clamping; an index past the end is ignored.
     void setStart(CMTime t, size_t index);
     void setEnd(CMTime t, size_t index);

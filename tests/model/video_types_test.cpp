@@ -1,0 +1,39 @@
+#include "model/video_types.h"
+
+#include "support/fixtures.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VideoTypes, MovieTypesThenTheSystemsTypeForM4v) {
+    auto dir = scratchDirectory("VideoTypes");
+    std::ofstream(dir / "globs2") << "# comment\n"
+                                  << "50:video/mp4:*.mp4\n"
+                                  << "40:video/x-m4v-low:*.m4v\n"
+                                  << "50:video/x-m4v:*.m4v\n"
+                                  << "50:video/quicktime:*.mov\n";
+    EXPECT_EQ(videoTypesFrom(dir / "globs2"),
+              (std::vector<std::string>{"video/mp4", "video/quicktime", "video/x-m4v"}));
+
+    std::ofstream(dir / "no-m4v") << "50:video/mp4:*.mp4\n";
+    EXPECT_EQ(videoTypesFrom(dir / "no-m4v"),
+              (std::vector<std::string>{"video/mp4", "video/quicktime", "video/*"}));
+    EXPECT_EQ(videoTypesFrom(dir / "missing").back(), "video/*");
+}
+
+TEST(VideoTypes, TheSystemListKeepsTheOrder) {
+    const auto& types = videoTypes();
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_EQ(types[0], "video/mp4");
+    EXPECT_EQ(types[1], "video/quicktime");
+    EXPECT_FALSE(types[2].empty());
+    EXPECT_EQ(&videoTypes(), &types); // built once
+}
+
+TEST(VideoExtensions, LowerCaseMp4MovM4v) {
+    EXPECT_EQ(videoExtensions(), (std::set<std::string>{"m4v", "mov", "mp4"}));
+}
+
+} // namespace
