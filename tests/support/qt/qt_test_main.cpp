@@ -1,10 +1,18 @@
+#include "tool/tool_descriptor.h"
+#include "workbench/workbench_types.h"
+
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <gtest/gtest.h>
 
 // The Qt tests share one application object, made before any test runs; views need a
-// real display, which ./test provides through Xvfb.
+// real display, which ./test provides through Xvfb. The QML types are registered as the
+// application registers them, and the scene graph draws with OpenGL as in the app.
 int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
+    registerWorkbenchTypes(ToolDescriptor::name);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/desktop/desktop.h"
+
+// The desktop of the running system: Qt's file dialogs, the freedesktop file manager over
+// D-Bus, the default browser and the application's own icon.
+class SystemDesktop : public Desktop {
+public:
+    std::optional<std::vector<std::filesystem::path>>
+    chooseOpen(const std::vector<std::string>& types) override;
+    std::optional<std::filesystem::path> chooseSave(const QString& proposedName,
+                                                    const std::vector<std::string>& types) override;
+    void reveal(const std::filesystem::path& file) override;
+    void openUrl(const QString& address) override;
+    void beep() override;
+    QIcon applicationIcon() const override;
+};
+
+// Where the application icon lives in the resource system.
+inline constexpr const char* applicationIconResource = ":/plontrim/workbench/plon_logo.svg";
+
+// Asks the freedesktop file manager to show the file selected. False when no file manager
+// answered on the session bus.
+bool showInFileManager(const std::filesystem::path& file);

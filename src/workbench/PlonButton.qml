@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import PlonTrim
+
+// The one button look: secondary by default, primary for the main action of a screen.
+Button {
+  id: control
+  property bool primary: false
+  readonly property color shadowColor: PlonStyle.buttonShadow(primary, enabled)
+
+  font.pixelSize: PlonStyle.buttonFontSize
+  font.weight: Font.DemiBold
+  leftPadding: PlonStyle.buttonPadding
+  rightPadding: PlonStyle.buttonPadding
+  topPadding: 0
+  bottomPadding: 0
+  implicitWidth: implicitContentWidth + leftPadding + rightPadding
+  implicitHeight: Math.max(PlonStyle.buttonMinHeight, implicitContentHeight)
+  opacity: PlonStyle.buttonOpacity(enabled, down)
+
+  contentItem: Text {
+    text: control.text
+    font: control.font
+    color: PlonStyle.buttonForeground(control.primary)
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    elide: Text.ElideRight
+  }
+
+  background: Item {
+    implicitHeight: PlonStyle.buttonMinHeight
+
+    Item {
+      id: face
+      anchors.fill: parent
+      layer.enabled: control.shadowColor.a > 0
+      layer.effect: DropShadow {
+        objectName: "buttonShadow"
+        color: control.shadowColor
+        radius: PlonStyle.shadowRadius
+        samples: 2 * PlonStyle.shadowRadius + 1
+        horizontalOffset: 0
+        verticalOffset: PlonStyle.shadowOffset
+        transparentBorder: true
+      }
+
+      PlonGradientFill {
+        anchors.fill: parent
+        visible: control.primary
+        gradientSpec: PlonStyle.actionFill
+        radius: PlonStyle.buttonRadius
+      }
+      Rectangle {
+        anchors.fill: parent
+        visible: !control.primary
+        color: PlonStyle.raised
+        radius: PlonStyle.buttonRadius
+      }
+    }
+
+    Rectangle {
+      anchors.fill: parent
+      color: "transparent"
+      radius: PlonStyle.buttonRadius
+      border.width: 1
+      border.color: PlonStyle.buttonBorder(control.primary)
+    }
+  }
+}

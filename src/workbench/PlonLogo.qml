@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Window
+import PlonTrim
+
+// The application icon in a centred square of side size, scaled to fit.
+Item {
+  id: root
+  property real size: 40
+  implicitWidth: size
+  implicitHeight: size
+  width: size
+  height: size
+  Accessible.ignored: true
+
+  Image {
+    anchors.fill: parent
+    source: PlonStyle.logoSource
+    sourceSize: Qt.size(root.size * Screen.devicePixelRatio, root.size * Screen.devicePixelRatio)
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+  }
+}

@@ -1,0 +1,19 @@
+import QtQuick
+import PlonTrim
+
+// The product name as one bold word in two colours.
+Row {
+  id: root
+  property real size: 28
+
+  Repeater {
+    model: PlonStyle.titleRuns
+    Text {
+      required property var modelData
+      text: modelData.text
+      color: modelData.color
+      font.pixelSize: root.size
+      font.bold: true
+    }
+  }
+}

@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import PlonTrim
+
+// The Workbench's one modal sheet over the window's content: the working sheet of a
+// running operation, a message, or a question. Shown exactly while the Workbench holds a
+// record; every answer goes back to the Workbench.
+Popup {
+  id: sheet
+  required property Workbench workbench
+  readonly property var record: workbench.sheet
+  readonly property bool working: workbench.sheetShown && record.working
+
+  objectName: "workSheet"
+  parent: Overlay.overlay
+  visible: workbench.sheetShown
+  modal: true
+  focus: true
+  // Only the Workbench takes a sheet down; the buttons below ask it to.
+  closePolicy: Popup.NoAutoClose
+  width: 450
+  padding: 24
+  x: Math.round((parent ? parent.width - width : 0) / 2)
+  y: 0
+
+  palette.window: PlonStyle.ink
+  palette.windowText: "white"
+  palette.text: "white"
+  palette.button: "#33363f"
+  palette.buttonText: "white"
+  palette.highlight: PlonStyle.accent
+  palette.mid: "#4a4e59"
+  palette.dark: PlonStyle.accent
+
+  Overlay.modal: Rectangle {
+    color: "#80000000"
+  }
+
+  enter: Transition {
+    NumberAnimation { property: "y"; from: -sheet.height; to: 0; duration: 160; easing.type: Easing.OutCubic }
+  }
+  exit: Transition {
+    NumberAnimation { property: "y"; to: -sheet.height; duration: 120; easing.type: Easing.InCubic }
+  }
+
+  background: PlonGradientFill {
+    gradientSpec: PlonStyle.launch
+    radius: 10
+  }
+
+  Shortcut {
+    sequences: [StandardKey.Cancel]
+    enabled: sheet.workbench.sheetShown
+    onActivated: sheet.workbench.sheetCancel()
+  }
+  Shortcut {
+    sequences: ["Return", "Enter"]
+    enabled: sheet.workbench.sheetShown && !sheet.working && sheet.record.hasAction
+    onActivated: sheet.workbench.sheetAction()
+  }
+
+  contentItem: ColumnLayout {
+    spacing: 16
+
+    RowLayout {
+      spacing: 12
+      Layout.fillWidth: true
+
+      PlonLogo {
+        size: 40
+      }
+      Label {
+        objectName: "sheetTitle"
+        text: sheet.workbench.sheetShown ? sheet.record.title : ""
+        color: "white"
+        font.pixelSize: 17
+        font.weight: Font.DemiBold
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+      }
+    }
+
+    ProgressBar {
+      objectName: "sheetProgress"
+      visible: sheet.working
+      from: 0
+      to: 1
+      value: sheet.workbench.fraction
+      indeterminate: sheet.workbench.indeterminate
+      Layout.fillWidth: true
+    }
+
+    Label {
+      objectName: "sheetStatus"
+      visible: sheet.working
+      text: sheet.workbench.statusText
+      color: PlonStyle.muted
+      wrapMode: Text.Wrap
+      Layout.fillWidth: true
+    }
+
+    Label {
+      objectName: "sheetDetail"
+      visible: !sheet.working
+      text: sheet.workbench.sheetShown ? sheet.record.detail : ""
+      color: "white"
+      wrapMode: Text.Wrap
+      Layout.fillWidth: true
+    }
+
+    RowLayout {
+      spacing: 10
+      Layout.fillWidth: true
+
+      Item {
+        Layout.fillWidth: true
+      }
+      Button {
+        objectName: "sheetCancelButton"
+        text: sheet.working ? "Cancel" : (sheet.workbench.sheetShown ? sheet.record.dismissTitle : "")
+        onClicked: sheet.workbench.sheetCancel()
+      }
+      PlonButton {
+        objectName: "sheetActionButton"
+        primary: true
+        visible: !sheet.working && sheet.workbench.sheetShown && sheet.record.hasAction
+        text: sheet.workbench.sheetShown ? sheet.record.actionTitle : ""
+        onClicked: sheet.workbench.sheetAction()
+      }
+    }
+  }
+}
