@@ -40,9 +40,12 @@ struct FormatDescriptionContent {
     int colorSpace = 0;
     int chromaLocation = 0;
     int fieldOrder = 0;
+    int sampleAspectNum = 0; // pixel aspect ratio; 0/1 when unknown
+    int sampleAspectDen = 1;
     // Audio.
     int sampleRate = 0;
     int channelCount = 0;
+    int channelOrder = 0; // how the channels are named (native mask, custom, unspecified)
     uint64_t channelMask = 0;
     int sampleFormat = -1;
     int frameSize = 0;

@@ -1,0 +1,56 @@
+#include "engine/cancellation.h"
+#include "engine/files/output_files.h"
+#include "engine/files/tool_error.h"
+#include "engine/keyframe_scan.h"
+#include "engine/trim_engine.h"
+#include "model/video_types.h"
+#include "platform/media/asset.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerCaseExtension(const fs::path& url) {
+    std::string extension = url.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
+    const std::string name = url.filename().string();
+    Asset asset = Asset::open(url);
+    if (asset.videoTracks().empty())
+        throw ToolError(name + " contains no readable video.");
+    const AssetTrack& video = asset.videoTracks().front();
+    std::vector<CMFormatDescription> audioFormats;
+    if (!asset.audioTracks().empty())
+        audioFormats = asset.audioTracks().front().formatDescriptions;
+
+    std::vector<CMTime> keyframes = scanKeyframes(asset, video, KeyframeRead::Indexed, stop).times;
+    const CMTime end = video.timeRange.end();
+    if (keyframes.empty() || !(keyframes.front() < end))
+        throw ToolError("No usable video keyframes were found.");
+    keyframes.push_back(end);
+
+    const FourCharCode codec =
+        video.formatDescriptions.empty() ? 0 : video.formatDescriptions.front().mediaSubtype();
+    const CMTime first = keyframes.front();
+    return TrimClip(url, first, end, std::move(keyframes), codec, video.naturalSize,
+                    video.preferredTransform, video.nominalFrameRate, video.formatDescriptions,
+                    std::move(audioFormats), first, end);
+}
+
+} // namespace
+
+TrimClip TrimEngine::inspect(const fs::path& url, const std::stop_token& stop) {
+    if (!videoExtensions().contains(lowerCaseExtension(url)))
+        throw ToolError("Unsupported file: " + url.filename().string() +
+                        ". Choose MP4, MOV, or M4V.");
+    return withFileAccess(url, [&] { return inspectFile(url, stop); });
+}

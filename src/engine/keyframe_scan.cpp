@@ -1,0 +1,63 @@
+#include "engine/keyframe_scan.h"
+
+#include "engine/cancellation.h"
+#include "platform/media/keyframe_index.h"
+#include "platform/media/sample_reader.h"
+
+#include <algorithm>
+
+namespace {
+
+// The rules a key sample must pass to be listed; the same for both ways of reading.
+class KeyframeList {
+public:
+    explicit KeyframeList(CMTimeRange range) : m_range(range) {}
+
+    void add(const StoredSample& sample) {
+        // Lead-in samples before the edit list's start are decoded but never shown.
+        if (!sample.key || sample.discard)
+            return;
+        const CMTime& time = sample.presentationTime;
+        if (!time.isNumeric() || time < m_range.start || !(time < m_range.end()))
+            return;
+        if (!m_times.empty() && m_times.back() == time)
+            return;
+        m_times.push_back(time);
+    }
+
+    // Samples come in storage (decode) order, which need not be presentation order.
+    std::vector<CMTime> sorted() && {
+        std::stable_sort(m_times.begin(), m_times.end());
+        return std::move(m_times);
+    }
+
+private:
+    CMTimeRange m_range;
+    std::vector<CMTime> m_times;
+};
+
+} // namespace
+
+KeyframeScan scanKeyframes(const Asset& asset, const AssetTrack& track, KeyframeRead how,
+                           const std::stop_token& stop) {
+    KeyframeList list(track.timeRange);
+    if (how == KeyframeRead::Indexed) {
+        auto samples = readIndexedKeySamples(asset, track, [&] { throwIfCancelled(stop); });
+        if (samples) {
+            for (const StoredSample& sample : *samples)
+                list.add(sample);
+            return {std::move(list).sorted(), true};
+        }
+    }
+    // A fresh demuxer: the index path may have left the first one anywhere.
+    Asset fresh = Asset::open(asset.url());
+    SampleReader reader(fresh, track);
+    for (;;) {
+        throwIfCancelled(stop);
+        std::optional<StoredSample> sample = reader.next();
+        if (!sample)
+            break;
+        list.add(*sample);
+    }
+    return {std::move(list).sorted(), false};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/media/asset.h"
+
+#include <stop_token>
+#include <vector>
+
+// How the keyframes of a track are found.
+enum class KeyframeRead {
+    // Through the sample index when the file has one that checks out, else every sample.
+    Indexed,
+    // Every stored sample, in storage order.
+    EverySample,
+};
+
+struct KeyframeScan {
+    // The presentation times of the key samples within the track's range, ascending
+    // (stable: equal times keep their reading order); an immediate repeat of the time
+    // appended last is dropped.
+    std::vector<CMTime> times;
+    bool usedIndex = false; // the index path gave the result
+};
+
+// Lists the keyframes of `track` of `asset`. Cancellation is checked once per sample
+// read. The every-sample read opens the file afresh, so `asset` may have been read
+// before. Throws MediaError when the file cannot be read, CancellationError when stopped.
+KeyframeScan scanKeyframes(const Asset& asset, const AssetTrack& track, KeyframeRead how,
+                           const std::stop_token& stop);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/media/format_description.h"
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/codec_par.h>
+}
+
+// The description of one stream's format, from the parameters the demuxer found for it.
+CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters);
+
+// The codec's four-character code as a movie file names it ('avc1', 'hvc1', 'mp4a'):
+// the stored tag when there is one, else the usual tag for the codec; 0 when it has none.
+FourCharCode mediaSubtypeOf(const AVCodecParameters& parameters);
+
+// The media library's short names: "h264", "yuv420p", "fltp"; empty when unknown.
+std::string codecNameOf(const FormatDescriptionContent& content);
+std::string pixelFormatNameOf(const FormatDescriptionContent& content);
+std::string sampleFormatNameOf(const FormatDescriptionContent& content);

@@ -1,0 +1,46 @@
+#include "platform/media/sample_reader.h"
+
+#include "platform/media/stream_time.h"
+
+namespace {
+
+struct PacketUnref {
+    AVPacket* packet;
+    ~PacketUnref() { av_packet_unref(packet); }
+};
+
+} // namespace
+
+SampleReader::SampleReader(const Asset& asset, const AssetTrack& track)
+    : m_context(asset.formatContext()), m_indexed(asset.hasSampleIndex()),
+      m_name(asset.url().filename().string()), m_streamIndex(track.trackID),
+      m_timeBase(track.timeBase), m_packet(makePacket()) {
+    // The demuxer skips the data of discarded streams instead of reading it.
+    for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        m_context->streams[i]->discard =
+            static_cast<int>(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+std::optional<StoredSample> SampleReader::next() {
+    for (;;) {
+        int status = av_read_frame(m_context, m_packet.get());
+        if (status == AVERROR_EOF) {
+            // The demuxer reports a file cut short as its end; its index still lists the
+            // samples that are missing.
+            if (m_indexed &&
+                m_count < avformat_index_get_entries_count(m_context->streams[m_streamIndex]))
+                throw MediaError(m_name +
+                                 ": The file is incomplete: it ends before its last video sample.");
+            return std::nullopt;
+        }
+        PacketUnref unref{m_packet.get()};
+        checkAv(status, m_name);
+        if (m_packet->stream_index != m_streamIndex)
+            continue;
+        ++m_count;
+        return StoredSample{timeFromStream(m_packet->pts, m_timeBase),
+                            timeFromStream(m_packet->dts, m_timeBase),
+                            (m_packet->flags & AV_PKT_FLAG_KEY) != 0,
+                            (m_packet->flags & AV_PKT_FLAG_DISCARD) != 0, m_packet->pos};
+    }
+}

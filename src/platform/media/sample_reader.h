@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/media/asset.h"
+
+#include <optional>
+#include <string>
+
+// What inspection looks at in one stored sample: timing and flags, never the data.
+struct StoredSample {
+    CMTime presentationTime; // the sample's pts; invalid when the file gives none
+    CMTime decodeTime;       // the sample's dts; invalid when the file gives none
+    bool key = false;        // marked as a sync sample
+    bool discard = false;    // a lead-in sample before the edit list's start
+    int64_t position = -1;   // byte offset in the file, -1 when unknown
+};
+
+// Reads one track's stored samples in storage order, undecoded; every other stream of
+// the asset is skipped by the demuxer. The asset must outlive the reader.
+class SampleReader {
+public:
+    SampleReader(const Asset& asset, const AssetTrack& track);
+
+    // The next sample of the track, or none at the end. Throws MediaError when the file
+    // cannot be read further, and when it ends before the samples its header lists.
+    std::optional<StoredSample> next();
+
+private:
+    AVFormatContext* m_context;
+    bool m_indexed;
+    std::string m_name; // the file's name, for messages
+    int m_streamIndex;
+    AVRational m_timeBase;
+    Packet m_packet;
+    int64_t m_count = 0; // samples of the track read so far
+};
