@@ -1,0 +1,158 @@
+#include "engine/cancellation.h"
+#include "engine/export/progress_monitor.h"
+#include "engine/export/reencode_layout.h"
+#include "engine/files/output_files.h"
+#include "engine/files/tool_error.h"
+#include "engine/trim_engine.h"
+#include "platform/media/asset.h"
+#include "platform/media/composition.h"
+#include "platform/media/export_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Access to every source, started in clip order and stopped in clip order when the export
+// returns, after everything else.
+class SourceAccess {
+public:
+    explicit SourceAccess(const std::vector<TrimClip>& clips) {
+        for (const TrimClip& clip : clips)
+            m_granted.emplace_back(clip.url, startAccessingFile(clip.url));
+    }
+    ~SourceAccess() {
+        for (const auto& [url, granted] : m_granted)
+            if (granted)
+                stopAccessingFile(url);
+    }
+    SourceAccess(const SourceAccess&) = delete;
+    SourceAccess& operator=(const SourceAccess&) = delete;
+
+private:
+    std::vector<std::pair<fs::path, bool>> m_granted;
+};
+
+// The staged output, removed on every path; gone already once installation moved it.
+class StagedOutput {
+public:
+    explicit StagedOutput(fs::path path) : m_path(std::move(path)) {}
+    ~StagedOutput() {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+    }
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// Set by the session's completion handler, which runs once.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+
+    void signal() {
+        std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return done; });
+    }
+};
+
+MovieFileType fileTypeFor(const fs::path& destination) {
+    std::string extension = destination.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".mov" ? MovieFileType::QuickTimeMovie : MovieFileType::MPEG4;
+}
+
+} // namespace
+
+fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::path& destination,
+                                 bool reencode, const ProgressCallback& progress,
+                                 const std::stop_token& stop) {
+    if (clips.empty())
+        throw ToolError("There are no clips to export.");
+    const SourceAccess sources(clips);
+    return withFileAccess(destination, [&]() -> fs::path {
+        Composition composition;
+        CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
+        if (video == nullptr)
+            throw ToolError("Couldn’t create the output video track.");
+        // Re-encoding bakes each clip's orientation into the pixels.
+        video->setPreferredTransform(reencode ? CGAffineTransform::identity()
+                                              : clips.front().transform);
+        CompositionTrack* audio = composition.addMutableTrack(MediaType::Audio, 0);
+        const CGSize renderSize = reencode ? outputFrameSize(clips.front()) : CGSize{};
+        std::vector<VideoCompositionInstruction> instructions;
+
+        CMTime cursor = CMTime::zero();
+        for (const TrimClip& clip : clips) {
+            throwIfCancelled(stop);
+            const Asset asset = Asset::open(clip.url);
+            if (asset.videoTracks().empty())
+                throw ToolError("A video source is unavailable.");
+            const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);
+            video->insertTimeRange(clipRange, asset.videoTracks().front(), cursor);
+            if (!asset.audioTracks().empty() && audio != nullptr) {
+                const AssetTrack& sound = asset.audioTracks().front();
+                const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
+                if (overlap.isValid() && overlap.duration > CMTime::zero())
+                    audio->insertTimeRange(overlap, sound,
+                                           cursor + (overlap.start - clipRange.start));
+            }
+            if (reencode)
+                instructions.push_back(clipInstruction(clip, renderSize, video->trackID(), cursor,
+                                                       clipRange.duration));
+            cursor = cursor + clipRange.duration;
+        }
+
+        Completion completion;
+        const std::unique_ptr<ExportSession> session = ExportSession::create(
+            composition, reencode ? ExportPreset::HighestQuality : ExportPreset::Passthrough);
+        if (!session)
+            throw ToolError("macOS can’t export this combination of clips.");
+        if (reencode)
+            session->setVideoComposition(
+                {renderSize, outputFrameDuration(clips.front().fps), instructions});
+
+        const MovieFileType type = fileTypeFor(destination);
+        const std::vector<MovieFileType>& supported = session->supportedFileTypes();
+        if (std::find(supported.begin(), supported.end(), type) == supported.end())
+            throw ToolError("This video can’t be exported to the selected container. Try MOV.");
+
+        const StagedOutput staged(stagedFile(destination));
+        session->setOutputURL(staged.path());
+        session->setOutputFileType(type);
+        session->setTimeRange(CMTimeRange::make(CMTime::zero(), cursor));
+
+        const ProgressMonitor monitor([&session] { return session->progress(); }, progress,
+                                      reencode ? "Re-encoding video…" : "Copying original media…");
+        {
+            // A cancellation while the session runs is passed on once; the wait still
+            // lasts until the session has finished.
+            const std::stop_callback forward(stop, [&session] { session->cancelExport(); });
+            session->exportAsynchronously([&completion] { completion.signal(); });
+            completion.wait();
+        }
+
+        throwIfCancelled(stop);
+        if (session->status() == ExportStatus::Completed)
+            return installOutput(staged.path(), destination, stop);
+        if (std::exception_ptr error = session->error())
+            std::rethrow_exception(error);
+        throw ToolError("The export did not complete.");
+    });
+}

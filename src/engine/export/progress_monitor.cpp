@@ -1,0 +1,35 @@
+#include "engine/export/progress_monitor.h"
+
+#include <utility>
+
+ProgressMonitor::ProgressMonitor(std::function<float()> read, ProgressCallback report,
+                                 std::string text, std::chrono::milliseconds interval)
+    : m_read(std::move(read)), m_report(std::move(report)), m_text(std::move(text)),
+      m_interval(interval), m_thread([this] { run(); }) {}
+
+ProgressMonitor::~ProgressMonitor() {
+    stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ProgressMonitor::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_wake.notify_all();
+}
+
+void ProgressMonitor::run() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stopped) {
+        lock.unlock();
+        // The fraction goes on exactly as the operation gives it, widened to double.
+        const double fraction = m_read();
+        if (m_report)
+            m_report(fraction, m_text);
+        lock.lock();
+        m_wake.wait_for(lock, m_interval, [this] { return m_stopped; });
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/media/av_handles.h"
+#include "platform/media/geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+// The two containers an export can write.
+enum class MovieFileType { QuickTimeMovie, MPEG4 };
+
+// The muxer's short name for a file type ("mov", "mp4").
+const char* muxerName(MovieFileType type);
+// Whether that container can hold the codec.
+bool containerSupportsCodec(MovieFileType type, AVCodecID codec);
+
+// A track matrix in the file's fixed-point form (16.16, with 2.30 in the last column),
+// row by row, as FFmpeg's display-matrix side data holds it.
+using DisplayMatrix = std::array<int32_t, 9>;
+DisplayMatrix displayMatrixFromTransform(const CGAffineTransform& transform);
+CGAffineTransform transformFromDisplayMatrix(const DisplayMatrix& matrix);
+// The display matrix stored on a stream, if any.
+std::optional<DisplayMatrix> streamDisplayMatrix(const AVStream* stream);
+
+// One new movie file being written. Streams are added first, then the header is written;
+// packets may come from several threads. The file is never opened over an existing one.
+class MovieWriter {
+public:
+    MovieWriter(std::filesystem::path url, MovieFileType type);
+
+    // A stream with a copy of these codec parameters. HEVC is tagged 'hvc1' (parameter
+    // sets in the sample description), which is what players of MPEG-4 files expect.
+    AVStream* addStream(const AVCodecParameters* parameters, AVRational timeBase);
+    // A stream for what this encoder makes, in the encoder's time base.
+    AVStream* addEncodedStream(const AVCodecContext* encoder);
+    // Writes the matrix into the track header.
+    void setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix);
+
+    // Creates the file and writes the header; stream time bases may change here.
+    void open();
+    // Takes the packet's data; timestamps in its stream's time base.
+    void write(AVPacket* packet);
+    // Writes the index; the file is complete once this returns.
+    void finish();
+
+    AVFormatContext* context() const { return m_context.get(); }
+    const std::filesystem::path& url() const { return m_url; }
+
+private:
+    std::filesystem::path m_url;
+    OutputFormatContext m_context;
+    std::mutex m_mutex;
+};
