@@ -20,24 +20,35 @@ bool readPacketOf(AVFormatContext* context, int streamIndex, AVPacket* packet) {
     }
 }
 
+// A seek lands on or before the sample asked for (the demuxer seeks by presentation time
+// and shifts by the composition offset); at most this many samples are read past it.
+constexpr int maxSamplesBeforeTarget = 16;
+
 // Reads the indexed sample on its own; none unless it is exactly that sample.
 std::optional<StoredSample> readIndexedSample(AVFormatContext* context, const AVStream& stream,
                                               const AVIndexEntry& entry, AVPacket* packet) {
-    // AVSEEK_FLAG_ANY: the sample at this decode time itself, key or not.
     if (av_seek_frame(context, stream.index, entry.timestamp,
                       AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0)
         return std::nullopt;
-    if (!readPacketOf(context, stream.index, packet))
-        return std::nullopt;
-    PacketUnref unref{packet};
-    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-    const bool discard = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
-    if (packet->pos != entry.pos || packet->dts != entry.timestamp || packet->size != entry.size ||
-        key != ((entry.flags & AVINDEX_KEYFRAME) != 0) ||
-        discard != ((entry.flags & AVINDEX_DISCARD_FRAME) != 0))
-        return std::nullopt;
-    return StoredSample{timeFromStream(packet->pts, stream.time_base),
-                        timeFromStream(packet->dts, stream.time_base), key, discard, packet->pos};
+    for (int skipped = 0;; ++skipped) {
+        if (!readPacketOf(context, stream.index, packet))
+            return std::nullopt;
+        PacketUnref unref{packet};
+        if (packet->dts == AV_NOPTS_VALUE || packet->dts > entry.timestamp ||
+            skipped > maxSamplesBeforeTarget)
+            return std::nullopt;
+        if (packet->dts < entry.timestamp)
+            continue;
+        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        const bool discard = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
+        if (packet->pos != entry.pos || packet->size != entry.size ||
+            key != ((entry.flags & AVINDEX_KEYFRAME) != 0) ||
+            discard != ((entry.flags & AVINDEX_DISCARD_FRAME) != 0))
+            return std::nullopt;
+        return StoredSample{timeFromStream(packet->pts, stream.time_base),
+                            timeFromStream(packet->dts, stream.time_base), key, discard,
+                            packet->pos};
+    }
 }
 
 } // namespace
