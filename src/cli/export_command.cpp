@@ -1,9 +1,90 @@
+#include "cli/clip_json.h"
 #include "cli/commands.h"
+#include "cli/export_arguments.h"
+#include "cli/export_progress.h"
+#include "cli/export_signals.h"
+#include "engine/cancellation.h"
+#include "engine/trim_engine.h"
+#include "model/trim_project.h"
 
+#include <iostream>
 #include <ostream>
+#include <unistd.h>
 
-// Filled in with the engine operation it runs.
-int runExportCommand(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
-    err << "plontrim-cli: export is not available in this build\n";
-    return 2;
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: plontrim-cli export [--out PATH] [--reencode] --in FILE [--start S] [--end E] ...\n";
+
+constexpr int exitCancelled = 130;
+constexpr int exitIncompatible = 3;
+
+} // namespace
+
+int runExportCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err) {
+    ExportArguments parsed;
+    try {
+        parsed = parseExportArguments(arguments);
+        if (parsed.clips.size() > static_cast<size_t>(TrimProject::clipLimit))
+            throw UsageError("at most " + std::to_string(TrimProject::clipLimit) +
+                             " clips can be joined");
+    } catch (const UsageError& error) {
+        err << "plontrim-cli: " << error.what() << "\n" << usage;
+        return 2;
+    }
+    // Failures are reported as their messages; the library's own log would only repeat them.
+    av_log_set_level(AV_LOG_QUIET);
+
+    std::stop_source stopSource;
+    const StopOnSignals signals(stopSource);
+    const std::stop_token stop = stopSource.get_token();
+    ExportProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) == 1);
+    try {
+        std::vector<TrimClip> clips;
+        for (const ExportClipArgument& argument : parsed.clips) {
+            try {
+                clips.push_back(TrimEngine::inspect(argument.file, stop));
+            } catch (const CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                err << failureLine(argument.file, error.what()) << "\n";
+                return 1;
+            }
+            snapTrim(clips.back(), argument.start, argument.end);
+        }
+        if (!parsed.reencode) {
+            const std::vector<std::string> lines = TrimEngine::incompatibilities(clips);
+            if (!lines.empty()) {
+                for (const std::string& line : lines)
+                    err << line << "\n";
+                err << "Joining anyway re-encodes the video and takes longer.\n"
+                    << "Run again with --reencode to join them into one common frame.\n";
+                return exitIncompatible;
+            }
+        }
+        const std::filesystem::path destination =
+            parsed.out ? *parsed.out : suggestedDestination(clips);
+        const std::filesystem::path written = TrimEngine::exportClips(
+            clips, destination, parsed.reencode,
+            [&printer](std::optional<double> fraction, const std::string& text) {
+                printer.report(fraction, text);
+            },
+            stop);
+        printer.finish();
+        out << written.string() << "\n";
+        return 0;
+    } catch (const CancellationError& error) {
+        printer.finish();
+        err << "plontrim-cli: " << error.what() << "\n";
+        return exitCancelled;
+    } catch (const std::exception& error) {
+        printer.finish();
+        err << error.what() << "\n";
+        return 1;
+    }
 }

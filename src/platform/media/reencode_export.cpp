@@ -96,6 +96,9 @@ void drainEncoder(AVCodecContext* encoder, AVStream* stream, MovieWriter& writer
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
             return;
         checkAv(status, renderContext);
+        // One frame each at a constant rate; the last one's duration ends the track.
+        if (packet->duration == 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+            packet->duration = 1;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
         writer.write(packet);
