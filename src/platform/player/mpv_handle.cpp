@@ -1,7 +1,10 @@
 #include "platform/player/mpv_handle.h"
 
+#include "platform/player/mpv_names.h"
+
 #include <clocale>
 #include <mpv/client.h>
+#include <mpv/render.h>
 
 MpvError::MpvError(const std::string& what, int code)
     : std::runtime_error(what + ": " + mpv_error_string(code)), m_code(code) {}
@@ -10,26 +13,45 @@ void MpvHandleDeleter::operator()(mpv_handle* handle) const {
     mpv_terminate_destroy(handle);
 }
 
-MpvHandle createMpvHandle() {
+void MpvRenderContextDeleter::operator()(mpv_render_context* context) const {
+    mpv_render_context_free(context);
+}
+
+MpvHandle createMpvHandle(const MpvOptions& settings) {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
     MpvHandle handle(mpv_create());
     if (!handle)
         throw MpvError("Couldn’t create the player", MPV_ERROR_NOMEM);
-    const char* options[][2] = {
-        {"config", "no"},
-        {"input-default-bindings", "no"},
-        {"input-vo-keyboard", "no"},
-        {"osc", "no"},
-        {"osd-level", "0"},
-        {"terminal", "no"},
-        {"vo", "libmpv"},
-        {"idle", "yes"},
-        {"keep-open", "yes"},
-        {"audio-fallback-to-null", "yes"},
+    using namespace mpv;
+    const std::pair<const char*, const char*> options[] = {
+        {option::config, value::no},
+        {option::loadScripts, value::no},
+        {option::inputDefaultBindings, value::no},
+        {option::inputVoKeyboard, value::no},
+        {option::inputCursor, value::no},
+        {option::osc, value::no},
+        {option::osdLevel, "0"},
+        {option::terminal, value::no},
+        {option::ytdl, value::no},
+        {option::subAuto, value::no},
+        {option::audioFileAuto, value::no},
+        {option::vo, value::libmpv},
+        {option::hwdec, settings.hwdec.c_str()},
+        {option::idle, value::yes},
+        {option::keepOpen, value::keepOpenYes},
+        {option::audioFallbackToNull, value::yes},
+        {option::hrSeek, value::yes},
+        {option::rebaseStartTime, value::no},
+        {option::pause, value::yes},
     };
     for (const auto& [name, value] : options)
-        mpv_set_option_string(handle.get(), name, value);
+        if (int status = mpv_set_option_string(handle.get(), name, value); status < 0)
+            throw MpvError(std::string("Couldn’t set the player option ") + name, status);
+    // Without hardware decoding there is nothing to hand frames over with; probing for it
+    // only costs start-up time.
+    if (settings.hwdec == value::no)
+        mpv_set_option_string(handle.get(), option::gpuHwdecInterop, value::no);
     if (int status = mpv_initialize(handle.get()); status < 0)
         throw MpvError("Couldn’t start the player", status);
     return handle;

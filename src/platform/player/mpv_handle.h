@@ -5,6 +5,7 @@
 #include <string>
 
 struct mpv_handle;
+struct mpv_render_context;
 
 // A failure reported by libmpv, with its own message.
 class MpvError : public std::runtime_error {
@@ -21,6 +22,19 @@ struct MpvHandleDeleter {
 };
 using MpvHandle = std::unique_ptr<mpv_handle, MpvHandleDeleter>;
 
-// An initialised mpv core for embedded playback: no config files, no input bindings, no
-// on-screen controller or display, no window of its own.
-MpvHandle createMpvHandle();
+struct MpvRenderContextDeleter {
+    void operator()(mpv_render_context* context) const;
+};
+// Must be freed before the mpv handle it renders, on the thread that renders it.
+using MpvRenderContext = std::unique_ptr<mpv_render_context, MpvRenderContextDeleter>;
+
+struct MpvOptions {
+    // Hardware decoding: "no" for exact software decoding (tests), "auto-safe" otherwise.
+    std::string hwdec = "auto-safe";
+};
+
+// An initialised mpv core for embedded playback: no config files, scripts or input
+// bindings, no on-screen controller or display, no window of its own, paused, files kept
+// open at their end, times on each file's own timeline, and silent output when there is
+// no audio device.
+MpvHandle createMpvHandle(const MpvOptions& options = {});

@@ -1,0 +1,258 @@
+#include "platform/player/media_player.h"
+
+#include "platform/media/cm_time.h"
+
+#include "platform/player/mpv_names.h"
+#include "platform/player/player_core.h"
+
+#include <QMetaObject>
+
+#include <charconv>
+#include <cmath>
+#include <mpv/client.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Player times handed to observers, at the preferred timescale of seeks.
+constexpr int32_t observerTimescale = 60000;
+
+std::string number(double value) {
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+std::optional<double> doubleProperty(mpv_handle* handle, const char* name) {
+    double value = 0;
+    if (mpv_get_property(handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+MediaPlayer::MediaPlayer(const MpvOptions& options, QObject* parent)
+    : QObject(parent), m_core(std::make_shared<PlayerCore>(createMpvHandle(options))) {
+    m_core->setOwner(this);
+    mpv_handle* handle = m_core->handle();
+    mpv_observe_property(handle, 0, mpv::property::timePos, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, 0, mpv::property::pause, MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);
+}
+
+MediaPlayer::~MediaPlayer() {
+    // A surface may keep the core a little longer, until its render context is freed;
+    // it must neither wake nor tell this player any more, and the file is let go now.
+    mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+    m_core->setOwner(nullptr);
+    const char* stop[] = {mpv::command::stop, nullptr};
+    mpv_command(m_core->handle(), stop);
+}
+
+void MediaPlayer::wakeUp(void* player) {
+    // Called on an mpv thread: only hand the work to the player's own thread.
+    auto* self = static_cast<MediaPlayer*>(player);
+    if (!self->m_drainQueued.exchange(true))
+        QMetaObject::invokeMethod(self, &MediaPlayer::drainEvents, Qt::QueuedConnection);
+}
+
+void MediaPlayer::command(std::initializer_list<const char*> arguments) {
+    std::vector<const char*> list(arguments);
+    list.push_back(nullptr);
+    // Failures here (a seek racing the end of a file) leave the player as it was.
+    mpv_command_async(m_core->handle(), 0, list.data());
+}
+
+void MediaPlayer::replaceCurrentItem(const std::optional<std::filesystem::path>& file) {
+    m_item = file ? std::optional(std::filesystem::absolute(*file)) : std::nullopt;
+    m_loadIssued = false;
+    m_loaded = false;
+    m_pendingSeek.reset();
+    m_pendingSteps = 0;
+    m_seeking = false;
+    m_time.reset();
+    if (!m_item)
+        command({mpv::command::stop});
+    else
+        load();
+    emit itemChanged();
+}
+
+void MediaPlayer::load() {
+    if (!m_item || m_loadIssued || !m_rendererAttached)
+        return;
+    m_loadIssued = true;
+    const std::string path = m_item->string();
+    command({mpv::command::loadfile, path.c_str(), mpv::value::replace});
+}
+
+void MediaPlayer::play() {
+    int no = 0;
+    mpv_set_property_async(m_core->handle(), 0, mpv::property::pause, MPV_FORMAT_FLAG, &no);
+}
+
+void MediaPlayer::pause() {
+    int yes = 1;
+    mpv_set_property_async(m_core->handle(), 0, mpv::property::pause, MPV_FORMAT_FLAG, &yes);
+}
+
+void MediaPlayer::seek(const CMTime& time) {
+    if (!m_item || !time.isNumeric())
+        return;
+    if (!m_loaded) {
+        m_pendingSeek = time.seconds();
+        return;
+    }
+    seekTo(time.seconds());
+}
+
+void MediaPlayer::seekTo(double seconds) {
+    const std::string target = number(seconds);
+    m_seeking = true;
+    command({mpv::command::seek, target.c_str(), mpv::value::absoluteExact});
+}
+
+void MediaPlayer::step(int frames) {
+    if (!m_item || !m_loaded || frames == 0)
+        return;
+    pause();
+    // mpv drops a step made while a seek is under way; it follows the seek instead.
+    if (m_seeking) {
+        m_pendingSteps += frames;
+        return;
+    }
+    if (frames == 1) {
+        command({mpv::command::frameStep});
+        return;
+    }
+    if (frames == -1) {
+        m_seeking = true;
+        command({mpv::command::frameBackStep});
+        return;
+    }
+    // Further than one frame: an exact seek by that many frame durations.
+    const std::optional<double> fps = doubleProperty(m_core->handle(), mpv::property::containerFps);
+    if (!m_time || !fps || *fps <= 0)
+        return;
+    seekTo(*m_time + frames / *fps);
+}
+
+MediaPlayer::ObserverToken MediaPlayer::addPeriodicTimeObserver(const CMTime& interval,
+                                                                TimeObserver observer) {
+    const ObserverToken token = m_nextToken++;
+    const double seconds = interval.isNumeric() ? interval.seconds() : 0;
+    m_observers.emplace(token, Observer{seconds > 0 ? seconds : 0, std::move(observer), {}});
+    return token;
+}
+
+void MediaPlayer::removeTimeObserver(ObserverToken token) {
+    m_observers.erase(token);
+}
+
+CMTime MediaPlayer::currentTime() const {
+    return m_time ? CMTime::fromSeconds(*m_time, observerTimescale) : CMTime::invalid();
+}
+
+void MediaPlayer::onRendererAttached() {
+    m_rendererAttached = true;
+    load();
+}
+
+void MediaPlayer::onRendererDetached() {
+    m_rendererAttached = false;
+    // mpv drops the video of an open file with its renderer: open it again, at the same
+    // place, when the next renderer comes.
+    if (m_item && m_loadIssued) {
+        m_loadIssued = false;
+        m_loaded = false;
+        if (m_time)
+            m_pendingSeek = m_time;
+    }
+}
+
+void MediaPlayer::drainEvents() {
+    m_drainQueued = false;
+    mpv_handle* handle = m_core->handle();
+    while (true) {
+        mpv_event* event = mpv_wait_event(handle, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        switch (event->event_id) {
+        case MPV_EVENT_FILE_LOADED:
+            if (!m_item || !m_loadIssued)
+                break;
+            m_loaded = true;
+            if (m_pendingSeek) {
+                seekTo(*m_pendingSeek);
+                m_pendingSeek.reset();
+            }
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<mpv_event_end_file*>(event->data);
+            // A file that cannot be read shows no picture; the item stays, empty.
+            if (end->reason == MPV_END_FILE_REASON_ERROR)
+                m_loaded = false;
+            break;
+        }
+        case MPV_EVENT_PLAYBACK_RESTART:
+            // A seek or a load has finished: the time jumped.
+            m_seeking = false;
+            if (m_loaded)
+                timeChanged(doubleProperty(handle, mpv::property::timePos), true);
+            if (const int steps = std::exchange(m_pendingSteps, 0))
+                step(steps);
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto* change = static_cast<mpv_event_property*>(event->data);
+            const std::string name = change->name;
+            if (name == mpv::property::pause && change->format == MPV_FORMAT_FLAG) {
+                m_paused = *static_cast<int*>(change->data) != 0;
+                notifyObservers(true);
+            } else if (name == mpv::property::timePos) {
+                if (change->format == MPV_FORMAT_DOUBLE && m_loaded)
+                    timeChanged(*static_cast<double*>(change->data), false);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void MediaPlayer::timeChanged(std::optional<double> seconds, bool jumped) {
+    if (!seconds)
+        return;
+    m_time = seconds;
+    notifyObservers(jumped);
+}
+
+void MediaPlayer::notifyObservers(bool jumped) {
+    if (!m_time || !m_loaded)
+        return;
+    const double now = *m_time;
+    const bool isPlaying = playing();
+    std::vector<ObserverToken> tokens;
+    for (const auto& [token, observer] : m_observers)
+        tokens.push_back(token);
+    for (ObserverToken token : tokens) {
+        auto found = m_observers.find(token);
+        if (found == m_observers.end())
+            continue; // removed by an earlier observer
+        Observer& observer = found->second;
+        bool due = jumped || !observer.lastTime;
+        if (!due && isPlaying)
+            due = now < *observer.lastTime || now - *observer.lastTime >= observer.interval - 1e-6;
+        else if (!due)
+            due = now != *observer.lastTime;
+        if (!due)
+            continue;
+        observer.lastTime = now;
+        // The observer may remove itself; call a copy.
+        TimeObserver call = observer.call;
+        call(CMTime::fromSeconds(now, observerTimescale));
+    }
+}

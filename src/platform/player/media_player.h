@@ -1,0 +1,95 @@
+#pragma once
+
+// Declared only: moc cannot read the C++20 headers behind the time type.
+struct CMTime;
+#include "platform/player/mpv_handle.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class PlayerCore;
+
+// The preview player over libmpv: one item (a file) or none, play and pause, exact seeks,
+// frame steps and periodic time observers. Pictures reach the screen through a
+// PlayerSurface. Every call and every observer call happens on the main thread; seeks and
+// steps complete later, inside mpv, and the observers hear of the new time.
+//
+// mpv only opens a file's video once a renderer exists, so an item set before any
+// surface draws this player is opened when the first one does.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    using TimeObserver = std::function<void(const CMTime&)>;
+    using ObserverToken = uint64_t;
+
+    explicit MediaPlayer(const MpvOptions& options = {}, QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    // Makes file the current item, on its own timeline, or empties the player.
+    void replaceCurrentItem(const std::optional<std::filesystem::path>& file);
+    const std::optional<std::filesystem::path>& currentItem() const { return m_item; }
+
+    void play();
+    void pause();
+    // Moves to exactly that time: the frame shown there, not a nearby keyframe.
+    void seek(const CMTime& time);
+    // Moves by a signed number of frames and pauses; nothing without an item.
+    void step(int frames);
+
+    // Calls observer with the player time every interval of media time while playing,
+    // and whenever the time jumps or playback starts or stops.
+    ObserverToken addPeriodicTimeObserver(const CMTime& interval, TimeObserver observer);
+    void removeTimeObserver(ObserverToken token);
+
+    // The time of the frame last shown; invalid without an item.
+    CMTime currentTime() const;
+    bool playing() const { return m_loaded && !m_paused; }
+    // The current item's file is open and its first frame decoded.
+    bool loaded() const { return m_loaded; }
+
+    const std::shared_ptr<PlayerCore>& core() const { return m_core; }
+
+signals:
+    void itemChanged();
+
+private:
+    friend class PlayerCore;
+
+    struct Observer {
+        double interval = 0;
+        TimeObserver call;
+        std::optional<double> lastTime;
+    };
+
+    static void wakeUp(void* player);
+    void drainEvents();
+    void onRendererAttached();
+    void onRendererDetached();
+    void load();
+    void command(std::initializer_list<const char*> arguments);
+    void seekTo(double seconds);
+    void timeChanged(std::optional<double> seconds, bool jumped);
+    void notifyObservers(bool jumped);
+
+    std::shared_ptr<PlayerCore> m_core;
+    std::atomic<bool> m_drainQueued{false};
+    std::optional<std::filesystem::path> m_item;
+    bool m_rendererAttached = false;
+    bool m_loadIssued = false;
+    bool m_loaded = false;
+    bool m_paused = true;
+    std::optional<double> m_pendingSeek;
+    bool m_seeking = false;
+    int m_pendingSteps = 0;
+    std::optional<double> m_time;
+    ObserverToken m_nextToken = 1;
+    std::map<ObserverToken, Observer> m_observers;
+};

@@ -1,0 +1,227 @@
+#include "platform/player/player_surface.h"
+
+#include "platform/player/media_player.h"
+#include "platform/player/mpv_handle.h"
+#include "platform/player/player_core.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
+#include <mutex>
+
+struct PlayerSurface::Wake {
+    std::mutex mutex;
+    PlayerSurface* item = nullptr;
+
+    static void newFrame(void* wake) {
+        auto* self = static_cast<Wake*>(wake);
+        std::lock_guard lock(self->mutex);
+        if (self->item)
+            QMetaObject::invokeMethod(self->item, &QQuickItem::update, Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+void* glProcAddress(void*, const char* name) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+}
+
+// The mpv renderer of one surface, on the render thread. It keeps the player's core alive
+// until its render context, which must go first, has been freed.
+class VideoNode : public QObject, public QSGNode {
+public:
+    VideoNode(QQuickWindow* window, std::shared_ptr<PlayerCore> core,
+              std::shared_ptr<PlayerSurface::Wake> wake)
+        : m_window(window), m_core(std::move(core)), m_wake(std::move(wake)),
+          m_opengl(window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {
+        mpv_opengl_init_params gl{&glProcAddress, nullptr};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE,
+             const_cast<char*>(m_opengl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW)},
+            {m_opengl ? MPV_RENDER_PARAM_OPENGL_INIT_PARAMS : MPV_RENDER_PARAM_INVALID, &gl},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context* context = nullptr;
+        if (mpv_render_context_create(&context, m_core->handle(), params) < 0)
+            return;
+        m_context.reset(context);
+        mpv_render_context_set_update_callback(context, &PlayerSurface::Wake::newFrame,
+                                               m_wake.get());
+        if (m_opengl)
+            connect(window, &QQuickWindow::beforeRendering, this, &VideoNode::renderOpenGL,
+                    Qt::DirectConnection);
+        m_core->rendererAttached();
+    }
+
+    ~VideoNode() override {
+        // The picture and its buffers first, then mpv's renderer, then (with the last
+        // reference) the core.
+        m_texture.reset();
+        m_framebuffer.reset();
+        if (m_context) {
+            m_context.reset();
+            m_core->rendererDetached();
+        }
+    }
+
+    bool valid() const { return static_cast<bool>(m_context); }
+    const std::shared_ptr<PlayerCore>& core() const { return m_core; }
+
+    // During the scene graph's sync, with the GUI thread blocked.
+    void sync(const QRectF& rect, QSize pixels, bool show) {
+        if (mpv_render_context_update(m_context.get()) & MPV_RENDER_UPDATE_FRAME)
+            m_pending = true;
+        pixels = pixels.expandedTo(QSize(1, 1));
+        if (pixels != m_pixels) {
+            m_pixels = pixels;
+            m_pending = true;
+            if (m_opengl) {
+                m_texture.reset();
+                m_framebuffer = std::make_unique<QOpenGLFramebufferObject>(pixels);
+                m_texture.reset(QNativeInterface::QSGOpenGLTexture::fromNative(
+                    m_framebuffer->texture(), m_window, pixels));
+            }
+        }
+        if (!m_opengl && m_pending) {
+            renderSoftware();
+            m_pending = false;
+        }
+        showPicture(show && m_texture, rect);
+    }
+
+private:
+    void showPicture(bool show, const QRectF& rect) {
+        if (!show) {
+            if (m_picture) {
+                removeChildNode(m_picture);
+                delete m_picture;
+                m_picture = nullptr;
+            }
+            return;
+        }
+        if (!m_picture) {
+            m_picture = new QSGSimpleTextureNode;
+            m_picture->setFiltering(QSGTexture::Linear);
+            appendChildNode(m_picture);
+        }
+        m_picture->setTexture(m_texture.get());
+        m_picture->setRect(rect);
+        m_picture->markDirty(QSGNode::DirtyMaterial);
+    }
+
+    // Before the scene is drawn: mpv draws the current frame into the picture's buffer.
+    void renderOpenGL() {
+        if (!m_pending || !m_framebuffer)
+            return;
+        m_pending = false;
+        m_window->beginExternalCommands();
+        mpv_opengl_fbo target{static_cast<int>(m_framebuffer->handle()), m_pixels.width(),
+                              m_pixels.height(), 0};
+        int flipY = 0;
+        int block = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(m_context.get(), params);
+        m_window->endExternalCommands();
+    }
+
+    void renderSoftware() {
+        if (m_image.size() != m_pixels)
+            m_image = QImage(m_pixels, QImage::Format_RGBX8888);
+        int size[2] = {m_pixels.width(), m_pixels.height()};
+        size_t stride = static_cast<size_t>(m_image.bytesPerLine());
+        char format[] = "rgb0";
+        int block = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, size},
+            {MPV_RENDER_PARAM_SW_FORMAT, format},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+            {MPV_RENDER_PARAM_SW_POINTER, m_image.bits()},
+            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(m_context.get(), params);
+        m_texture.reset(m_window->createTextureFromImage(m_image));
+    }
+
+    QQuickWindow* m_window;
+    std::shared_ptr<PlayerCore> m_core;
+    std::shared_ptr<PlayerSurface::Wake> m_wake;
+    bool m_opengl;
+    MpvRenderContext m_context;
+    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
+    std::unique_ptr<QSGTexture> m_texture;
+    QImage m_image;
+    QSize m_pixels;
+    bool m_pending = true;
+    QSGSimpleTextureNode* m_picture = nullptr;
+};
+
+} // namespace
+
+PlayerSurface::PlayerSurface(QQuickItem* parent)
+    : QQuickItem(parent), m_wake(std::make_shared<Wake>()) {
+    m_wake->item = this;
+    setFlag(ItemHasContents, true);
+}
+
+PlayerSurface::~PlayerSurface() {
+    std::lock_guard lock(m_wake->mutex);
+    m_wake->item = nullptr;
+}
+
+void PlayerSurface::setPlayer(MediaPlayer* player) {
+    if (player == m_player)
+        return;
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
+    m_player = player;
+    if (player)
+        connect(player, &MediaPlayer::itemChanged, this, &QQuickItem::update);
+    update();
+    emit playerChanged();
+}
+
+QSGNode* PlayerSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<VideoNode*>(old);
+    std::shared_ptr<PlayerCore> core = m_player ? m_player->core() : nullptr;
+    if (node && node->core() != core) {
+        delete node;
+        node = nullptr;
+    }
+    if (!core)
+        return nullptr;
+    if (!node) {
+        node = new VideoNode(window(), core, m_wake);
+        if (!node->valid()) {
+            delete node;
+            return nullptr;
+        }
+    }
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+    node->sync(boundingRect(), pixels, m_player->currentItem().has_value());
+    return node;
+}
+
+void registerPlayerTypes() {
+    qmlRegisterType<PlayerSurface>("PlonTrim", 1, 0, "PlayerSurface");
+    qmlRegisterUncreatableType<MediaPlayer>("PlonTrim", 1, 0, "MediaPlayer",
+                                            "The tool makes its one player.");
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/player/media_player.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+#include <memory>
+
+// Shows one player's picture, scaled to fit the item without distortion (letterboxed), and
+// nothing else: no controls of its own. It draws through mpv's OpenGL renderer into the
+// scene graph, or through mpv's software renderer when the scene graph does not use
+// OpenGL. Without a player, or while the player has no item, it shows nothing.
+class PlayerSurface : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(MediaPlayer* player READ player WRITE setPlayer NOTIFY playerChanged)
+
+public:
+    explicit PlayerSurface(QQuickItem* parent = nullptr);
+    ~PlayerSurface() override;
+
+    MediaPlayer* player() const { return m_player; }
+    void setPlayer(MediaPlayer* player);
+
+    // Lets mpv's "new frame" signal, which arrives on any thread, ask this item to redraw
+    // while it lives.
+    struct Wake;
+
+signals:
+    void playerChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+private:
+    QPointer<MediaPlayer> m_player;
+    std::shared_ptr<Wake> m_wake;
+};
+
+// Makes PlayerSurface and MediaPlayer known to QML under "import PlonTrim".
+void registerPlayerTypes();

@@ -1,0 +1,244 @@
+#include "platform/player/media_player.h"
+
+#include "platform/media/cm_time.h"
+#include "platform/player/player_surface.h"
+#include "support/fixtures.h"
+#include "support/process.h"
+#include "support/qt/screenshots.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double frame = 1.0 / 30;
+
+template <typename Condition> bool eventually(Condition condition, int timeoutMs = 10000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Whether this process holds the file open.
+bool holdsOpen(const fs::path& file) {
+    const fs::path wanted = fs::canonical(file);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target == wanted)
+            return true;
+    }
+    return false;
+}
+
+int colours(const QImage& image, QRect area);
+
+// A window with a player surface filling it, over a background colour the picture can be
+// told from, and one player with a time observer at 1/30 s.
+class PlayerTest : public ::testing::Test {
+protected:
+    static constexpr QRgb background = 0xff2040a0;
+
+    QQuickWindow window;
+    PlayerSurface* surface = nullptr;
+    MediaPlayer player{MpvOptions{"no"}};
+    std::vector<double> times;
+    MediaPlayer::ObserverToken token = 0;
+
+    void SetUp() override {
+        window.setColor(QColor::fromRgb(background));
+        window.resize(640, 240);
+        surface = new PlayerSurface(window.contentItem());
+        surface->setSize(QSizeF(640, 240));
+        surface->setPlayer(&player);
+        token = player.addPeriodicTimeObserver(
+            CMTime::make(1, 30), [this](const CMTime& time) { times.push_back(time.seconds()); });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void load(const fs::path& file) {
+        player.replaceCurrentItem(file);
+        ASSERT_TRUE(eventually([&] { return player.loaded() && !times.empty(); }));
+    }
+
+    // Waits until the observer reports a time near the expected one.
+    ::testing::AssertionResult reaches(double expected) {
+        const bool reached =
+            eventually([&] { return !times.empty() && std::abs(times.back() - expected) < 1e-3; });
+        if (reached)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "expected " << expected << ", last reported "
+                                             << (times.empty() ? std::nan("") : times.back());
+    }
+
+    QImage grab() { return window.grabWindow().convertToFormat(QImage::Format_RGB32); }
+
+    // The window once the surface's middle shows a picture (or after a while).
+    QImage pictureShown() {
+        QImage picture;
+        eventually([&] {
+            picture = grab();
+            const qreal ratio = window.effectiveDevicePixelRatio();
+            return colours(picture, QRect(QPoint(170, 10) * ratio, QPoint(470, 230) * ratio)) > 20;
+        });
+        return picture;
+    }
+};
+
+// The frame at a time as ffmpeg decodes it, for comparison with what the surface shows.
+QImage referenceFrame(const fs::path& file, double seconds, const std::string& name) {
+    const fs::path out = scratchDirectory(name) / "frame.png";
+    const ProcessResult made =
+        runProcess({"ffmpeg", "-v", "error", "-nostdin", "-y", "-ss", std::to_string(seconds), "-i",
+                    file.string(), "-frames:v", "1", out.string()});
+    return made.exitCode == 0 ? QImage(QString::fromStdString(out.string())) : QImage();
+}
+
+// Mean absolute difference per channel between two pictures of the same size.
+double difference(const QImage& a, const QImage& b) {
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                     std::abs(qBlue(p) - qBlue(q));
+        }
+    return total / (3.0 * a.width() * a.height());
+}
+
+bool isBlack(QRgb pixel) {
+    return qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
+}
+
+// Distinct colours in a rectangle; a test pattern has many, a bar or a fill one.
+int colours(const QImage& image, QRect area) {
+    std::set<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); y += 3)
+        for (int x = area.left(); x <= area.right(); x += 3)
+            seen.insert(image.pixel(x, y) & 0xf0f0f0);
+    return static_cast<int>(seen.size());
+}
+
+} // namespace
+
+TEST_F(PlayerTest, LoadingShowsTheFirstFrameLetterboxed) {
+    load(fixture("gop2_9s.mp4"));
+    EXPECT_NEAR(times.front(), 0.0, 1e-3);
+    const QImage picture = pictureShown();
+    keepScreenshot(picture, "player_first_frame");
+    const qreal ratio = window.effectiveDevicePixelRatio();
+    auto at = [&](int x, int y) { return picture.pixel(qRound(x * ratio), qRound(y * ratio)); };
+    // A 4:3 picture in a 640x240 surface: 320 wide in the middle, black bars either side.
+    EXPECT_TRUE(isBlack(at(40, 120)));
+    EXPECT_TRUE(isBlack(at(600, 120)));
+    EXPECT_GT(
+        colours(picture, QRect(QPoint(170 * ratio, 10 * ratio), QPoint(470 * ratio, 230 * ratio))),
+        20);
+    // Upright and undistorted in its box: the same picture ffmpeg decodes.
+    const QImage shown = picture.copy(QRect(QPoint(160, 0) * ratio, QSize(320, 240) * ratio))
+                             .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage expected = referenceFrame(fixture("gop2_9s.mp4"), 0, "player_first_frame")
+                                .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), QSize(320, 240));
+    const double upright = difference(shown, expected);
+    EXPECT_LT(upright, 8) << upright;
+    EXPECT_GT(difference(shown.mirrored(false, true), expected), 2 * upright + 10)
+        << "upside down must fail";
+}
+
+TEST_F(PlayerTest, ExactSeekAndFrameSteps) {
+    load(fixture("gop2_9s.mp4"));
+    // 4.5 s lies between keyframes (every 2 s): an exact seek must not land on 4.0.
+    player.seek(CMTime::fromSeconds(4.5, 60000));
+    EXPECT_TRUE(reaches(4.5));
+    EXPECT_NEAR(player.currentTime().seconds(), 4.5, 1e-3);
+
+    player.step(1);
+    EXPECT_TRUE(reaches(4.5 + frame));
+    player.step(-1);
+    EXPECT_TRUE(reaches(4.5));
+    player.step(-3);
+    EXPECT_TRUE(reaches(4.5 - 3 * frame));
+    EXPECT_FALSE(player.playing());
+}
+
+TEST_F(PlayerTest, ObserverFiresWhilePlayingAndStopsAfterRemoval) {
+    load(fixture("gop2_9s.mp4"));
+    player.seek(CMTime::make(1, 1));
+    ASSERT_TRUE(reaches(1.0));
+    times.clear();
+    player.play();
+    ASSERT_TRUE(eventually([&] { return times.size() >= 10; }));
+    EXPECT_TRUE(player.playing());
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i], times[i - 1]);
+    EXPECT_GT(times.back(), 1.0);
+    keepScreenshot(window.grabWindow(), "player_playing");
+
+    player.removeTimeObserver(token);
+    const size_t heard = times.size();
+    QTest::qWait(300);
+    EXPECT_EQ(times.size(), heard);
+    player.pause();
+    ASSERT_TRUE(eventually([&] { return !player.playing(); }));
+}
+
+TEST_F(PlayerTest, NoItemShowsNothingAndReleasesTheFile) {
+    const fs::path file = fixture("gop2_9s.mp4");
+    load(file);
+    ASSERT_TRUE(holdsOpen(file));
+    player.replaceCurrentItem(std::nullopt);
+    EXPECT_FALSE(player.currentItem());
+    EXPECT_TRUE(eventually([&] { return !holdsOpen(file); }));
+
+    QTest::qWait(300);
+    const QImage picture = grab();
+    for (QPoint point : {QPoint(40, 120), QPoint(320, 120), QPoint(600, 20)})
+        EXPECT_EQ(picture.pixel(point * window.effectiveDevicePixelRatio()) & 0xffffff,
+                  background & 0xffffff);
+
+    // Stepping with no item does nothing.
+    const size_t heard = times.size();
+    player.step(1);
+    QTest::qWait(100);
+    EXPECT_EQ(times.size(), heard);
+}
+
+TEST_F(PlayerTest, AnUnreadableFileShowsNoPicture) {
+    const fs::path file = scratchDirectory("player_unreadable") / "not a video.mp4";
+    std::ofstream(file) << "plain text, not a movie";
+    player.replaceCurrentItem(file);
+    QTest::qWait(500);
+    EXPECT_FALSE(player.loaded());
+    EXPECT_TRUE(times.empty());
+    // The player still takes the next file.
+    load(fixture("gop2_9s.mp4"));
+}
+
+TEST(PlayerWithoutSurface, AnItemWaitsForTheFirstSurface) {
+    MediaPlayer player{MpvOptions{"no"}};
+    std::vector<double> times;
+    player.addPeriodicTimeObserver(CMTime::make(1, 30),
+                                   [&](const CMTime& time) { times.push_back(time.seconds()); });
+    player.replaceCurrentItem(fixture("gop2_9s.mp4"));
+    player.seek(CMTime::fromSeconds(2.5, 60000));
+    QTest::qWait(200);
+    EXPECT_FALSE(player.loaded());
+
+    QQuickWindow window;
+    window.resize(320, 240);
+    auto* surface = new PlayerSurface(window.contentItem());
+    surface->setSize(QSizeF(320, 240));
+    surface->setPlayer(&player);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(eventually([&] { return !times.empty() && std::abs(times.back() - 2.5) < 1e-3; }));
+}
