@@ -1,0 +1,106 @@
+#include "platform/media/composition.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AssetTrack trackOf(MediaType type, int64_t startSeconds, int64_t endSeconds) {
+    AssetTrack track;
+    track.url = "source.mp4";
+    track.trackID = type == MediaType::Video ? 0 : 1;
+    track.mediaType = type;
+    track.timeBase = {1, 600};
+    track.timeRange = CMTimeRange::fromStartEnd(CMTime::make(startSeconds * 600, 600),
+                                                CMTime::make(endSeconds * 600, 600));
+    return track;
+}
+
+CMTimeRange seconds(int64_t start, int64_t end) {
+    return CMTimeRange::fromStartEnd(CMTime::make(start, 1), CMTime::make(end, 1));
+}
+
+TEST(Composition, HoldsOneTrackOfEachMediaType) {
+    Composition composition;
+    CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(composition.addMutableTrack(MediaType::Video, 0), nullptr);
+    CompositionTrack* audio = composition.addMutableTrack(MediaType::Audio, video->trackID());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_NE(audio->trackID(), video->trackID());
+    EXPECT_EQ(composition.addMutableTrack(MediaType::Other, 0), nullptr);
+    EXPECT_EQ(composition.videoTrack(), video);
+    EXPECT_EQ(composition.audioTrack(), audio);
+}
+
+TEST(Composition, InsertedRangesLieEndToEndAndGiveTheTimeRange) {
+    Composition composition;
+    CompositionTrack* video = composition.addMutableTrack(MediaType::Video);
+    const AssetTrack source = trackOf(MediaType::Video, 0, 9);
+    video->insertTimeRange(seconds(0, 2), source, CMTime::zero());
+    video->insertTimeRange(seconds(6, 9), source, CMTime::make(2, 1));
+    video->insertTimeRange(seconds(2, 6), source, CMTime::make(5, 1));
+    ASSERT_EQ(video->segments().size(), 3u);
+    EXPECT_EQ(video->segments()[1].compositionStart, CMTime::make(2, 1));
+    EXPECT_EQ(video->segments()[1].sourceRange, seconds(6, 9));
+    EXPECT_EQ(video->segments()[2].compositionStart, CMTime::make(5, 1));
+    EXPECT_EQ(composition.timeRange(), seconds(0, 9));
+}
+
+TEST(Composition, InsertingBeforeASegmentMovesItLater) {
+    Composition composition;
+    CompositionTrack* audio = composition.addMutableTrack(MediaType::Audio);
+    const AssetTrack source = trackOf(MediaType::Audio, 0, 9);
+    audio->insertTimeRange(seconds(0, 2), source, CMTime::make(1, 1));
+    audio->insertTimeRange(seconds(4, 7), source, CMTime::zero());
+    ASSERT_EQ(audio->segments().size(), 2u);
+    EXPECT_EQ(audio->segments()[0].sourceRange, seconds(4, 7));
+    EXPECT_EQ(audio->segments()[1].compositionStart, CMTime::make(4, 1));
+}
+
+TEST(Composition, RefusesRangesItCannotPlace) {
+    Composition composition;
+    CompositionTrack* video = composition.addMutableTrack(MediaType::Video);
+    const AssetTrack source = trackOf(MediaType::Video, 1, 9);
+    video->insertTimeRange(seconds(2, 6), source, CMTime::zero());
+    struct Case {
+        const char* name;
+        CMTimeRange range;
+        AssetTrack track;
+        CMTime at;
+    };
+    const Case cases[] = {
+        {"before the track", seconds(0, 2), source, CMTime::make(4, 1)},
+        {"after the track", seconds(8, 10), source, CMTime::make(4, 1)},
+        {"empty", seconds(3, 3), source, CMTime::make(4, 1)},
+        {"invalid", CMTimeRange::invalid(), source, CMTime::make(4, 1)},
+        {"inside a segment", seconds(6, 8), source, CMTime::make(1, 1)},
+        {"other media type", seconds(6, 8), trackOf(MediaType::Audio, 0, 9), CMTime::make(4, 1)},
+        {"negative time", seconds(6, 8), source, CMTime::make(-1, 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(video->insertTimeRange(c.range, c.track, c.at), MediaError) << c.name;
+    EXPECT_EQ(video->segments().size(), 1u);
+}
+
+TEST(Composition, RestrictingCutsSegmentsToTheRangeAndMovesThemToZero) {
+    Composition composition;
+    CompositionTrack* video = composition.addMutableTrack(MediaType::Video);
+    video->setPreferredTransform({0, 1, -1, 0, 240, 0});
+    const AssetTrack source = trackOf(MediaType::Video, 0, 9);
+    video->insertTimeRange(seconds(0, 2), source, CMTime::zero());
+    video->insertTimeRange(seconds(4, 8), source, CMTime::make(2, 1));
+
+    const Composition cut = composition.restrictedTo(seconds(1, 3));
+    const auto& segments = cut.videoTrack()->segments();
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].sourceRange, seconds(1, 2));
+    EXPECT_EQ(segments[0].compositionStart, CMTime::zero());
+    EXPECT_EQ(segments[1].sourceRange, seconds(4, 5));
+    EXPECT_EQ(segments[1].compositionStart, CMTime::make(1, 1));
+    EXPECT_EQ(cut.videoTrack()->preferredTransform(), (CGAffineTransform{0, 1, -1, 0, 240, 0}));
+    // The original is untouched: a copy owns its tracks.
+    EXPECT_EQ(composition.videoTrack()->segments().size(), 2u);
+    EXPECT_EQ(composition.timeRange(), seconds(0, 6));
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "platform/media/passthrough_export.h"
+
+#include "support/export_composition.h"
+#include "support/fixtures.h"
+#include "support/media_probe.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using media_probe::Packet;
+
+fs::path runPassthrough(const std::string& test, const std::vector<ExportPiece>& pieces,
+                        MovieFileType type = MovieFileType::MPEG4, const char* name = "out.mp4") {
+    const fs::path out = scratchDirectory(test) / name;
+    ExportControl control;
+    exportPassthrough({compositionOfPieces(pieces), std::nullopt, out, type}, control);
+    EXPECT_EQ(control.progress(), 1.0f);
+    return out;
+}
+
+std::vector<Packet> videoPackets(const media_probe::File& file) {
+    return file.packetsOf(file.streamOf(AVMEDIA_TYPE_VIDEO));
+}
+std::vector<Packet> audioPackets(const media_probe::File& file) {
+    return file.packetsOf(file.streamOf(AVMEDIA_TYPE_AUDIO));
+}
+
+// The audio packet that starts nearest to `seconds`.
+const Packet* audioNear(const std::vector<Packet>& audio, double seconds) {
+    const Packet* nearest = nullptr;
+    for (const Packet& packet : audio)
+        if (!nearest ||
+            std::fabs(packet.ptsSeconds() - seconds) < std::fabs(nearest->ptsSeconds() - seconds))
+            nearest = &packet;
+    return nearest;
+}
+
+// The first audio packet that starts after `seconds`.
+const Packet* audioAfter(const std::vector<Packet>& audio, double seconds) {
+    for (const Packet& packet : audio)
+        if (packet.ptsSeconds() > seconds)
+            return &packet;
+    return nullptr;
+}
+
+TEST(PassthroughExport, CopiesTheShownPacketsOfEachRangeUnchangedAndEndToEnd) {
+    const fs::path source = fixture("gop2_9s.mp4");
+    // 2 s, 3 s and 4 s out of order: segments at 0, 2 and 5 s, 9 s in all.
+    const std::vector<ExportPiece> pieces = {{source, 0, 2}, {source, 6, 9}, {source, 2, 6}};
+    const media_probe::File out = media_probe::probe(runPassthrough("passthrough_joins", pieces));
+
+    std::vector<Packet> expected;
+    for (const ExportPiece& piece : pieces)
+        for (const Packet& packet :
+             media_probe::packetsShownWithin(source, AVMEDIA_TYPE_VIDEO, piece.start, piece.end))
+            expected.push_back(packet);
+    const std::vector<Packet> video = videoPackets(out);
+    ASSERT_EQ(video.size(), expected.size());
+    for (size_t i = 0; i < video.size(); ++i) {
+        EXPECT_EQ(video[i].hash, expected[i].hash) << "packet " << i;
+        EXPECT_EQ(video[i].key, expected[i].key) << "packet " << i;
+    }
+
+    // Output starts at zero; B-frames keep the first decode times below it.
+    EXPECT_EQ(video.front().pts, 0);
+    EXPECT_TRUE(video.front().key);
+    EXPECT_LT(video.front().dts, 0);
+    for (size_t i = 1; i < video.size(); ++i)
+        EXPECT_GT(video[i].dts, video[i - 1].dts) << "packet " << i;
+    std::vector<double> keys;
+    double end = 0;
+    for (const Packet& packet : video) {
+        if (packet.key)
+            keys.push_back(packet.ptsSeconds());
+        end = std::max(end, packet.endSeconds());
+    }
+    EXPECT_EQ(keys, (std::vector<double>{0, 2, 4, 5, 7}));
+    EXPECT_NEAR(end, 9.0, 1e-9);
+
+    // Each segment's audio starts within half a packet of its video; nothing drifts.
+    const std::vector<Packet> audio = audioPackets(out);
+    ASSERT_FALSE(audio.empty());
+    const double half = audio.front().duration * av_q2d(audio.front().timeBase) / 2;
+    for (double start : {0.0, 2.0, 5.0}) {
+        const Packet* first = audioNear(audio, start);
+        ASSERT_NE(first, nullptr);
+        EXPECT_LE(std::fabs(first->ptsSeconds() - start), half + 1e-9) << start;
+    }
+    for (size_t i = 1; i < audio.size(); ++i)
+        EXPECT_EQ(audio[i].pts, audio[i - 1].pts + audio[i - 1].duration) << "audio " << i;
+    EXPECT_NEAR(audio.back().endSeconds(), 9.0, 3 * half);
+}
+
+TEST(PassthroughExport, DecodesCleanlyFromTheStartKeyframe) {
+    const fs::path source = fixture("gop2_9s.mp4");
+    const fs::path out = runPassthrough("passthrough_decodes", {{source, 2, 4}, {source, 6, 8}});
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+    const media_probe::Decoded decoded = media_probe::decodeVideo(out, {0, 60});
+    EXPECT_EQ(decoded.errors, 0);
+    EXPECT_EQ(decoded.frames, 120);
+    const media_probe::Decoded original = media_probe::decodeVideo(source, {60, 180});
+    ASSERT_EQ(decoded.pictures.size(), 2u);
+    ASSERT_EQ(original.pictures.size(), 2u);
+    // Not black, but the very picture of the source's keyframe at 2 s (and 6 s).
+    EXPECT_EQ(decoded.pictures[0].luma, original.pictures[0].luma);
+    EXPECT_EQ(decoded.pictures[1].luma, original.pictures[1].luma);
+}
+
+TEST(PassthroughExport, AClipWithoutAudioLeavesItsAudioSegmentEmpty) {
+    const fs::path withAudio = fixture("gop2_9s.mp4");
+    const fs::path silent = fixture("no_audio.mp4");
+    const media_probe::File out = media_probe::probe(
+        runPassthrough("passthrough_gap", {{withAudio, 0, 2}, {silent, 0, 2}, {withAudio, 4, 6}}));
+    const std::vector<Packet> audio = audioPackets(out);
+    ASSERT_FALSE(audio.empty());
+    const double half = audio.front().duration * av_q2d(audio.front().timeBase) / 2;
+    for (const Packet& packet : audio)
+        EXPECT_FALSE(packet.ptsSeconds() > 2.0 + half && packet.ptsSeconds() < 4.0 - half)
+            << packet.ptsSeconds();
+    const Packet* resumed = audioAfter(audio, 2.0 + half);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_LE(std::fabs(resumed->ptsSeconds() - 4.0), half + 1e-9);
+    EXPECT_NEAR(audio.back().endSeconds(), 6.0, 3 * half);
+}
+
+TEST(PassthroughExport, AudioThatStartsLateKeepsItsOffset) {
+    const fs::path source = fixture("export_late_audio.mp4");
+    const media_probe::File original = media_probe::probe(source);
+    const double lead = audioPackets(original).front().ptsSeconds();
+    ASSERT_GT(lead, 0.4);
+    const media_probe::File out =
+        media_probe::probe(runPassthrough("passthrough_late", {{source, 0, 2}, {source, 0, 2}}));
+    const std::vector<Packet> audio = audioPackets(out);
+    ASSERT_FALSE(audio.empty());
+    const double half = audio.front().duration * av_q2d(audio.front().timeBase) / 2;
+    EXPECT_NEAR(audio.front().ptsSeconds(), lead, half);
+    const Packet* second = audioNear(audio, 2.0 + lead);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(second->ptsSeconds(), 2.0 + lead, half + 1e-9);
+}
+
+TEST(PassthroughExport, KeepsTheFirstClipsDisplayMatrix) {
+    const fs::path source = fixture("rotated_cw.mp4");
+    const media_probe::File out =
+        media_probe::probe(runPassthrough("passthrough_rotated", {{source, 0, 4}}));
+    const media_probe::File original = media_probe::probe(source);
+    const auto& matrix = out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)].displayMatrix;
+    ASSERT_TRUE(matrix.has_value());
+    EXPECT_EQ(*matrix, *original.streams[original.streamOf(AVMEDIA_TYPE_VIDEO)].displayMatrix);
+    EXPECT_EQ((*matrix)[1], 65536);
+    EXPECT_EQ((*matrix)[3], -65536);
+}
+
+TEST(PassthroughExport, WritesHevcAsHvc1ThatFfmpegDecodes) {
+    const fs::path source = fixture("hevc.mov");
+    const fs::path out = runPassthrough("passthrough_hevc", {{source, 2, 4}, {source, 0, 2}});
+    const media_probe::File probed = media_probe::probe(out);
+    const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
+    EXPECT_EQ(video.codec, "hevc");
+    EXPECT_EQ(video.tag, "hvc1");
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+}
+
+TEST(PassthroughExport, WritesTheContainerAskedForWithoutATimecodeTrack) {
+    const fs::path source = fixture("export_timecode.mov");
+    const media_probe::File movie = media_probe::probe(runPassthrough(
+        "passthrough_mov", {{source, 0, 2}}, MovieFileType::QuickTimeMovie, "out.mov"));
+    EXPECT_EQ(movie.majorBrand, "qt  ");
+    ASSERT_EQ(movie.streams.size(), 2u);
+    EXPECT_EQ(movie.streams[0].type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(movie.streams[1].type, AVMEDIA_TYPE_AUDIO);
+    const media_probe::File mpeg4 =
+        media_probe::probe(runPassthrough("passthrough_mp4", {{source, 0, 2}}));
+    EXPECT_EQ(mpeg4.majorBrand, "isom");
+    EXPECT_EQ(mpeg4.streams.size(), 2u);
+}
+
+TEST(PassthroughExport, FailsWhenASourceEndsBeforeItsRange) {
+    // The header promises 9 s; the samples stop after about 5.
+    const fs::path source = fixture("truncated.mp4");
+    const fs::path out = scratchDirectory("passthrough_truncated") / "out.mp4";
+    Composition composition;
+    try {
+        composition = compositionOfPieces({{source, 0, 9}});
+    } catch (const MediaError&) {
+        GTEST_SKIP() << "the truncated source cannot even be opened";
+    }
+    ExportControl control;
+    EXPECT_THROW(exportPassthrough({composition, std::nullopt, out, MovieFileType::MPEG4}, control),
+                 MediaError);
+}
+
+TEST(PassthroughExport, StopsWhenCancelled) {
+    const fs::path source = fixture("gop2_9s.mp4");
+    const fs::path out = scratchDirectory("passthrough_cancelled") / "out.mp4";
+    ExportControl control;
+    control.cancel();
+    EXPECT_THROW(exportPassthrough({compositionOfPieces({{source, 0, 9}}), std::nullopt, out,
+                                    MovieFileType::MPEG4},
+                                   control),
+                 ExportCancelled);
+}
+
+} // namespace

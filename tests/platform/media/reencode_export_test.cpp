@@ -1,0 +1,89 @@
+#include "platform/media/reencode_export.h"
+
+#include "support/export_composition.h"
+#include "support/fixtures.h"
+#include "support/media_probe.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+VideoComposition plainComposition(const Composition& composition, CGSize size,
+                                  CMTime frameDuration) {
+    VideoComposition rendering{size, frameDuration, {}};
+    for (const CompositionSegment& segment : composition.videoTrack()->segments()) {
+        VideoCompositionLayerInstruction layer(composition.videoTrack()->trackID());
+        layer.setTransform(CGAffineTransform::identity(), segment.compositionStart);
+        rendering.instructions.push_back(
+            {CMTimeRange::make(segment.compositionStart, segment.sourceRange.duration), {layer}});
+    }
+    return rendering;
+}
+
+TEST(ReencodeExport, EncodesH264HighAndAacAtTheCompositionsConstantRate) {
+    const Composition composition =
+        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 2}, {fixture("no_audio.mp4"), 2, 4}});
+    const fs::path out = scratchDirectory("reencode_settings") / "out.mp4";
+    ExportControl control;
+    // 25 frames a second out of 30 fps sources.
+    exportReencoded({composition,
+                     plainComposition(composition, {320, 240}, CMTime::make(2400, 60000)), out,
+                     MovieFileType::MPEG4},
+                    control);
+    EXPECT_EQ(control.progress(), 1.0f);
+
+    const media_probe::File probed = media_probe::probe(out);
+    const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.profile, "High");
+    EXPECT_EQ(video.pixelFormat, "yuv420p");
+    EXPECT_EQ(av_cmp_q(video.frameRate, AVRational{25, 1}), 0);
+    EXPECT_FALSE(video.displayMatrix.has_value());
+    const media_probe::Stream& audio = probed.streams[probed.streamOf(AVMEDIA_TYPE_AUDIO)];
+    EXPECT_EQ(audio.codec, "aac");
+    EXPECT_EQ(audio.profile, "LC");
+    EXPECT_EQ(audio.sampleRate, 48000);
+    EXPECT_EQ(audio.channels, 1);
+
+    // Every frame slot filled, the pictures evenly spaced.
+    const std::vector<media_probe::Packet> frames = probed.packetsOf(video.index);
+    EXPECT_EQ(frames.size(), 100u);
+    // The second clip has no audio: silence keeps the audio as long as the video.
+    const std::vector<media_probe::Packet> sound = probed.packetsOf(audio.index);
+    EXPECT_NEAR(sound.back().endSeconds(), 4.0, 0.03);
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+}
+
+TEST(ReencodeExport, DrawsEachSegmentWithItsOwnLayerTransform) {
+    const Composition composition = compositionOfPieces(
+        {{fixture("export_portrait_1080.mp4"), 0, 1}, {fixture("export_landscape_720.mp4"), 0, 1}});
+    VideoComposition rendering{{1080, 1920}, CMTime::make(2000, 60000), {}};
+    const int track = composition.videoTrack()->trackID();
+    const CGAffineTransform transforms[] = {{0, 1, -1, 0, 1080, 0},
+                                            {0.84375, 0, 0, 0.84375, 0, 656.25}};
+    for (int i = 0; i < 2; ++i) {
+        VideoCompositionLayerInstruction layer(track);
+        layer.setTransform(transforms[i], CMTime::make(i, 1));
+        rendering.instructions.push_back(
+            {CMTimeRange::make(CMTime::make(i, 1), CMTime::make(1, 1)), {layer}});
+    }
+    const fs::path out = scratchDirectory("reencode_layers") / "out.mp4";
+    ExportControl control;
+    exportReencoded({composition, rendering, out, MovieFileType::MPEG4}, control);
+
+    const media_probe::Decoded decoded = media_probe::decodeVideo(out, {15, 45});
+    EXPECT_EQ(decoded.frames, 60);
+    ASSERT_EQ(decoded.pictures.size(), 2u);
+    const media_probe::Picture& portrait = decoded.pictures[0];
+    ASSERT_EQ(portrait.width, 1080);
+    ASSERT_EQ(portrait.height, 1920);
+    EXPECT_GT(portrait.meanLuma(0, 0, 1080, 1920), 150);
+    const media_probe::Picture& landscape = decoded.pictures[1];
+    EXPECT_LT(landscape.meanLuma(0, 0, 1080, 650), 20);
+    EXPECT_GT(landscape.meanLuma(0, 664, 1080, 1256), 150);
+    EXPECT_LT(landscape.meanLuma(0, 1270, 1080, 1920), 20);
+}
+
+} // namespace

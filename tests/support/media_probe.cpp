@@ -1,0 +1,210 @@
+#include "support/media_probe.h"
+
+#include "support/process.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media_probe {
+
+namespace {
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ScaleFree {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+std::unique_ptr<AVFormatContext, InputCloser> openInput(const std::filesystem::path& file) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0)
+        throw std::runtime_error("cannot open " + file.string());
+    std::unique_ptr<AVFormatContext, InputCloser> context(raw);
+    if (avformat_find_stream_info(context.get(), nullptr) < 0)
+        throw std::runtime_error("cannot read " + file.string());
+    return context;
+}
+
+uint64_t fnv1a(const uint8_t* data, size_t size) {
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
+} // namespace
+
+int File::streamOf(AVMediaType type) const {
+    for (const Stream& stream : streams)
+        if (stream.type == type)
+            return stream.index;
+    return -1;
+}
+
+std::vector<Packet> File::packetsOf(int stream) const {
+    std::vector<Packet> selected;
+    std::copy_if(packets.begin(), packets.end(), std::back_inserter(selected),
+                 [&](const Packet& packet) { return packet.stream == stream; });
+    return selected;
+}
+
+File probe(const std::filesystem::path& file) {
+    auto context = openInput(file);
+    File probed;
+    if (const AVDictionaryEntry* brand = av_dict_get(context->metadata, "major_brand", nullptr, 0))
+        probed.majorBrand = brand->value;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* st = context->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        Stream stream;
+        stream.index = static_cast<int>(i);
+        stream.type = par->codec_type;
+        stream.codec = avcodec_get_name(par->codec_id);
+        char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+        av_fourcc_make_string(tag, par->codec_tag);
+        stream.tag = tag;
+        if (const char* profile = avcodec_profile_name(par->codec_id, par->profile))
+            stream.profile = profile;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+            if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)))
+                stream.pixelFormat = name;
+        stream.timeBase = st->time_base;
+        stream.width = par->width;
+        stream.height = par->height;
+        stream.sampleRate = par->sample_rate;
+        stream.channels = par->ch_layout.nb_channels;
+        stream.bitRate = par->bit_rate;
+        stream.frameRate = st->avg_frame_rate;
+        size_t size = 0;
+        if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+            matrix != nullptr && size >= 36) {
+            std::array<int32_t, 9> values;
+            std::memcpy(values.data(), matrix, 36);
+            stream.displayMatrix = values;
+        }
+        probed.streams.push_back(stream);
+    }
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    while (av_read_frame(context.get(), packet.get()) >= 0) {
+        Packet read;
+        read.stream = packet->stream_index;
+        read.pts = packet->pts;
+        read.dts = packet->dts;
+        read.duration = packet->duration;
+        read.timeBase = context->streams[packet->stream_index]->time_base;
+        read.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        read.hash = fnv1a(packet->data, static_cast<size_t>(packet->size));
+        read.size = static_cast<size_t>(packet->size);
+        probed.packets.push_back(read);
+        av_packet_unref(packet.get());
+    }
+    return probed;
+}
+
+std::vector<Packet> packetsShownWithin(const std::filesystem::path& file, AVMediaType type,
+                                       double start, double end) {
+    const File probed = probe(file);
+    std::vector<Packet> within;
+    for (const Packet& packet : probed.packetsOf(probed.streamOf(type)))
+        if (packet.ptsSeconds() >= start - 1e-9 && packet.ptsSeconds() < end - 1e-9)
+            within.push_back(packet);
+    return within;
+}
+
+double Picture::meanLuma(int left, int top, int right, int bottom) const {
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x, ++count)
+            sum += at(x, y);
+    return count == 0 ? 0 : sum / count;
+}
+
+Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& wanted) {
+    auto context = openInput(file);
+    const int index = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        throw std::runtime_error("no video in " + file.string());
+    const AVStream* stream = context->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        throw std::runtime_error("cannot decode " + file.string());
+
+    Decoded decoded;
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    auto receive = [&] {
+        for (;;) {
+            const int status = avcodec_receive_frame(decoder.get(), frame.get());
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return;
+            if (status < 0) {
+                ++decoded.errors;
+                return;
+            }
+            if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                ++decoded.errors;
+            const int n = decoded.frames++;
+            if (wanted.empty() || std::find(wanted.begin(), wanted.end(), n) != wanted.end()) {
+                Picture picture;
+                picture.width = frame->width;
+                picture.height = frame->height;
+                picture.time = frame->best_effort_timestamp * av_q2d(stream->time_base);
+                picture.luma.resize(static_cast<size_t>(frame->width) * frame->height);
+                std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(
+                    frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                    frame->width, frame->height, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr,
+                    nullptr));
+                uint8_t* planes[1] = {picture.luma.data()};
+                const int strides[1] = {frame->width};
+                sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                          strides);
+                decoded.pictures.push_back(std::move(picture));
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(context.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
+                ++decoded.errors;
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    receive();
+    return decoded;
+}
+
+std::string ffmpegDecodeErrors(const std::filesystem::path& file) {
+    const ProcessResult result =
+        runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "null", "-"});
+    if (result.exitCode != 0)
+        return "ffmpeg exited with " + std::to_string(result.exitCode) + ": " + result.err;
+    return result.err;
+}
+
+} // namespace media_probe

@@ -1,0 +1,93 @@
+#pragma once
+
+// An independent look at media files through libavformat and libavcodec directly, for
+// checking what the export wrote without going through our own reader.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/avutil.h>
+#include <libavutil/rational.h>
+}
+
+namespace media_probe {
+
+struct Packet {
+    int stream = -1;
+    int64_t pts = 0;
+    int64_t dts = 0;
+    int64_t duration = 0;
+    AVRational timeBase{0, 1};
+    bool key = false;
+    uint64_t hash = 0; // of the packet's bytes
+    size_t size = 0;
+
+    double ptsSeconds() const { return pts * av_q2d(timeBase); }
+    double dtsSeconds() const { return dts * av_q2d(timeBase); }
+    double endSeconds() const { return (pts + duration) * av_q2d(timeBase); }
+};
+
+struct Stream {
+    int index = -1;
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    std::string codec;   // "h264"
+    std::string tag;     // "avc1"
+    std::string profile; // "High"
+    std::string pixelFormat;
+    AVRational timeBase{0, 1};
+    int width = 0;
+    int height = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t bitRate = 0;
+    AVRational frameRate{0, 1};
+    std::optional<std::array<int32_t, 9>> displayMatrix;
+};
+
+struct File {
+    std::string majorBrand; // "qt  " for QuickTime, "isom" and kin for MPEG-4
+    std::vector<Stream> streams;
+    std::vector<Packet> packets; // storage order, every stream
+
+    // The first stream of that type, or -1.
+    int streamOf(AVMediaType type) const;
+    std::vector<Packet> packetsOf(int stream) const;
+};
+
+File probe(const std::filesystem::path& file);
+
+// The packets of the file's first stream of `type`, in storage order, whose pts lies in
+// [start, end) seconds: what a copy of that range holds.
+std::vector<Packet> packetsShownWithin(const std::filesystem::path& file, AVMediaType type,
+                                       double start, double end);
+
+// One decoded picture as 8-bit luma, rows top to bottom.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    double time = 0;
+    std::vector<uint8_t> luma;
+
+    uint8_t at(int x, int y) const { return luma[static_cast<size_t>(y) * width + x]; }
+    double meanLuma(int left, int top, int right, int bottom) const;
+};
+
+// The decoded pictures of the first video stream in presentation order, at the indices
+// asked for (all when empty), with the decoder's error count.
+struct Decoded {
+    int frames = 0;
+    int errors = 0;
+    std::vector<Picture> pictures;
+};
+Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& wanted = {});
+
+// Errors that the ffmpeg command line prints while decoding the whole file; empty when
+// it decodes cleanly.
+std::string ffmpegDecodeErrors(const std::filesystem::path& file);
+
+} // namespace media_probe
