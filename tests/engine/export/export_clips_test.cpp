@@ -1,0 +1,229 @@
+#include "engine/cancellation.h"
+#include "engine/files/tool_error.h"
+#include "engine/trim_engine.h"
+
+#include "support/export_composition.h"
+#include "support/fixtures.h"
+#include "support/media_probe.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test with its own temporary directory, so staged files can be counted.
+class ExportClips : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_folder = scratchDirectory("export_clips_" + name);
+        m_temporary = m_folder / "tmp";
+        fs::create_directories(m_temporary);
+        setenv("TMPDIR", m_temporary.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("TMPDIR"); }
+
+    TrimClip clip(const std::string& name, double start = -1, double end = -1) {
+        TrimClip clip = TrimEngine::inspect(fixture(name));
+        for (const CMTime& keyframe : clip.keyframes) {
+            if (keyframe.seconds() == start)
+                clip.start = keyframe;
+            if (keyframe.seconds() == end)
+                clip.end = keyframe;
+        }
+        return clip;
+    }
+
+    fs::path m_folder;
+    fs::path m_temporary;
+};
+
+struct Reports {
+    std::mutex mutex;
+    std::vector<std::pair<std::optional<double>, std::string>> seen;
+    ProgressCallback callback() {
+        return [this](std::optional<double> fraction, const std::string& text) {
+            std::lock_guard lock(mutex);
+            seen.emplace_back(fraction, text);
+        };
+    }
+};
+
+TEST_F(ExportClips, PassthroughLaysTheRangesEndToEndWithTheFirstClipsTransform) {
+    const fs::path destination = m_folder / "Joined.mp4";
+    Reports reports;
+    const fs::path written = TrimEngine::exportClips(
+        {clip("rotated_cw.mp4", 0, 2), clip("rotated_cw.mp4", 6, 9), clip("rotated_cw.mp4", 2, 6)},
+        destination, false, reports.callback());
+    EXPECT_EQ(written, destination);
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+
+    const media_probe::File out = media_probe::probe(written);
+    const auto video = out.packetsOf(out.streamOf(AVMEDIA_TYPE_VIDEO));
+    std::vector<double> keys;
+    for (const auto& packet : video)
+        if (packet.key)
+            keys.push_back(packet.ptsSeconds());
+    EXPECT_EQ(keys, (std::vector<double>{0, 2, 4, 5, 7}));
+    EXPECT_NEAR(video.back().endSeconds(), 9.0, 0.04);
+    ASSERT_TRUE(out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)].displayMatrix.has_value());
+    EXPECT_EQ((*out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)].displayMatrix)[1], 65536);
+
+    std::lock_guard lock(reports.mutex);
+    ASSERT_FALSE(reports.seen.empty());
+    EXPECT_EQ(reports.seen.front().first, 0.0);
+    for (const auto& [fraction, text] : reports.seen) {
+        EXPECT_TRUE(fraction.has_value());
+        EXPECT_EQ(text, "Copying original media…");
+    }
+}
+
+TEST_F(ExportClips, ContainerFollowsTheDestinationsExtension) {
+    struct Case {
+        const char* name;
+        const char* brand;
+    };
+    const Case cases[] = {{"Clip.MOV", "qt  "}, {"clip.m4v", "isom"}, {"clip", "isom"}};
+    for (const Case& c : cases) {
+        const fs::path written =
+            TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2)}, m_folder / c.name, false, {});
+        EXPECT_EQ(written.filename(), c.name);
+        EXPECT_EQ(media_probe::probe(written).majorBrand, c.brand) << c.name;
+    }
+}
+
+TEST_F(ExportClips, ATakenNameGivesTheNumberedSibling) {
+    const fs::path destination = m_folder / "Holiday Joined.mp4";
+    std::ofstream(destination) << "keep";
+    const fs::path written =
+        TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2)}, destination, false, {});
+    EXPECT_EQ(written, m_folder / "Holiday Joined 2.mp4");
+    EXPECT_EQ(fs::file_size(destination), 4u);
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+}
+
+TEST_F(ExportClips, FailsWithTheToolsMessagesAndLeavesNothing) {
+    TrimClip audioOnly = clip("gop2_9s.mp4");
+    audioOnly.url = fixture("audio_only.mp4");
+    struct Case {
+        const char* name;
+        std::vector<TrimClip> clips;
+        const char* destination;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no video",
+         {clip("gop2_9s.mp4", 0, 2), audioOnly},
+         "out.mp4",
+         "A video source is unavailable."},
+        {"codecs differ",
+         {clip("gop2_9s.mp4", 0, 2), clip("hevc.mov", 0, 2)},
+         "out.mp4",
+         "macOS can’t export this combination of clips."},
+        {"container",
+         {clip("export_pcm.mov")},
+         "out.mp4",
+         "This video can’t be exported to the selected container. Try MOV."},
+    };
+    for (const Case& c : cases) {
+        try {
+            TrimEngine::exportClips(c.clips, m_folder / c.destination, false, {});
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(error.message(), c.message) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(m_folder / c.destination)) << c.name;
+        EXPECT_EQ(stagedFilesIn(m_temporary), 0) << c.name;
+    }
+    // The same movie goes into its own container.
+    EXPECT_NO_THROW(
+        TrimEngine::exportClips({clip("export_pcm.mov")}, m_folder / "pcm.mov", false, {}));
+}
+
+TEST_F(ExportClips, PlatformFailuresPassThroughUnwrapped) {
+    // A source gone since inspection, and a destination folder that does not exist.
+    const fs::path copy = m_folder / "gone.mp4";
+    fs::copy_file(fixture("gop2_9s.mp4"), copy);
+    TrimClip gone = TrimEngine::inspect(copy);
+    fs::remove(copy);
+    EXPECT_THROW(TrimEngine::exportClips({gone}, m_folder / "out.mp4", false, {}), MediaError);
+    EXPECT_FALSE(fs::exists(m_folder / "out.mp4"));
+
+    try {
+        TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2)}, m_folder / "missing" / "out.mp4",
+                                false, {});
+        ADD_FAILURE() << "installed into a missing folder";
+    } catch (const ToolError&) {
+        ADD_FAILURE() << "the file system's error was wrapped";
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+}
+
+TEST_F(ExportClips, CancellingLeavesNothingAtTheDestination) {
+    const fs::path destination = m_folder / "out.mp4";
+    {
+        std::stop_source stop;
+        stop.request_stop();
+        EXPECT_THROW(TrimEngine::exportClips({clip("gop2_9s.mp4")}, destination, false, {},
+                                             stop.get_token()),
+                     CancellationError);
+    }
+    {
+        // Stopped at the first report, while the session runs.
+        std::stop_source stop;
+        EXPECT_THROW(TrimEngine::exportClips(
+                         {clip("gop2_9s.mp4")}, destination, true,
+                         [&](std::optional<double>, const std::string&) { stop.request_stop(); },
+                         stop.get_token()),
+                     CancellationError);
+    }
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+}
+
+TEST_F(ExportClips, ReencodingFitsEveryClipIntoTheFirstClipsUprightFrame) {
+    const fs::path destination = m_folder / "Joined.mp4";
+    Reports reports;
+    const fs::path written = TrimEngine::exportClips(
+        {clip("export_portrait_1080.mp4"), clip("export_landscape_720.mp4")}, destination, true,
+        reports.callback());
+    const media_probe::File out = media_probe::probe(written);
+    const media_probe::Stream& video = out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)];
+    EXPECT_EQ(video.width, 1080);
+    EXPECT_EQ(video.height, 1920);
+    EXPECT_FALSE(video.displayMatrix.has_value()); // the identity: orientation is in the pixels
+    EXPECT_EQ(av_cmp_q(video.frameRate, AVRational{30, 1}), 0);
+    // Audio in the channels of the first clip with audio (the second), silent before it.
+    EXPECT_EQ(out.streams[out.streamOf(AVMEDIA_TYPE_AUDIO)].channels, 2);
+
+    const media_probe::Decoded decoded = media_probe::decodeVideo(written, {15, 45});
+    ASSERT_EQ(decoded.pictures.size(), 2u);
+    EXPECT_GT(decoded.pictures[0].meanLuma(0, 0, 1080, 1920), 150);
+    const media_probe::Picture& landscape = decoded.pictures[1];
+    // 1280x720 scaled by 0.84375 is 1080x607.5, with 656.25 above and below.
+    EXPECT_LT(landscape.meanLuma(0, 0, 1080, 652), 20);
+    EXPECT_GT(landscape.meanLuma(0, 662, 1080, 1258), 150);
+    EXPECT_LT(landscape.meanLuma(0, 1268, 1080, 1920), 20);
+
+    std::lock_guard lock(reports.mutex);
+    for (const auto& report : reports.seen)
+        EXPECT_EQ(report.second, "Re-encoding video…");
+}
+
+TEST_F(ExportClips, ReencodingAnOddFirstClipLosesOneRow) {
+    const fs::path written =
+        TrimEngine::exportClips({clip("export_odd_769.mp4")}, m_folder / "odd.mp4", true, {});
+    const media_probe::File out = media_probe::probe(written);
+    const media_probe::Stream& video = out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)];
+    EXPECT_EQ(video.width, 1366);
+    EXPECT_EQ(video.height, 768);
+    EXPECT_EQ(av_cmp_q(video.frameRate, AVRational{25, 1}), 0);
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(written), "");
+}
+
+} // namespace
