@@ -27,6 +27,7 @@ constexpr AVRational outputSampleTimeBase{1, outputSampleRate};
 // Enough to keep every stage busy without holding many full-size pictures.
 constexpr size_t decodedQueueDepth = 6;
 constexpr size_t renderedQueueDepth = 6;
+constexpr unsigned decoderThreads = 4;
 
 const std::string renderContext = "Couldn’t re-encode the video";
 
@@ -83,7 +84,10 @@ CodecContext openDecoder(const AVStream* stream, const std::string& name) {
         throw MediaError(name, AVERROR(ENOMEM));
     checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), name);
     context->pkt_timebase = stream->time_base;
-    context->thread_count = 0;
+    // Decoding outruns the encoder with a few threads; each one more holds its own
+    // pictures, which on many cores costs hundreds of megabytes for nothing.
+    context->thread_count =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, decoderThreads));
     checkAv(avcodec_open2(context.get(), codec, nullptr), name);
     return context;
 }

@@ -1,0 +1,224 @@
+// What an export costs, side by side with the reference tools in the same run, on the
+// 3-minute 1080p30 file of the inspection benchmark (made once if missing):
+//   - passthrough of 110 s of it, against `ffmpeg -ss -to -c copy` of the same range and
+//     against `cp` of a file of the output's size;
+//   - re-encoding 10 s of it, against ffmpeg with libx264 (preset medium, CRF 18, High,
+//     yuv420p) and AAC at 192 kb/s, with the SSIM of our output against the source;
+//   - the peak memory of each export.
+// The files live in PLONTRIM_BENCH_MEDIA (default: "media" beside this program). Run from
+// an optimised build without sanitizers.
+// Usage: export_bench [--cli PATH] [--runs N]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs a program with its output thrown away; wall time and the child's peak memory.
+Run run(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        FILE* null = std::fopen("/dev/null", "w");
+        if (null) {
+            dup2(fileno(null), STDOUT_FILENO);
+            dup2(fileno(null), STDERR_FILENO);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("wait failed");
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + command.front() + " " + command.back());
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+void shell(const std::string& script) {
+    if (std::system(("bash -euo pipefail -c '" + script + "'").c_str()) != 0)
+        throw std::runtime_error("could not make the media:\n" + script);
+}
+
+// A short segment is encoded and then copied end to end: far quicker than encoding the
+// whole length, and the result has the same structure.
+fs::path makeMedia(const fs::path& folder, const std::string& name, const std::string& size,
+                   const std::string& rateControl, int segmentSeconds, int copies) {
+    const fs::path target = folder / name;
+    if (fs::exists(target))
+        return target;
+    fs::create_directories(folder);
+    std::cerr << "making " << target << " (once)...\n";
+    const std::string segment = (folder / ("segment-" + name)).string();
+    const std::string list = (folder / ("list-" + name + ".txt")).string();
+    const std::string partial = (folder / ("partial-" + name)).string();
+    shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=" + size +
+          ":rate=30:duration=" + std::to_string(segmentSeconds) +
+          " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" +
+          std::to_string(segmentSeconds) +
+          " -c:v libx264 -preset ultrafast -g 60 -keyint_min 60 -sc_threshold 0 "
+          "-pix_fmt yuv420p " +
+          rateControl + " -c:a aac -b:a 96k -shortest -f mp4 " + segment);
+    std::string lines;
+    for (int i = 0; i < copies; ++i)
+        lines += "file " + fs::path(segment).filename().string() + "\n";
+    shell("printf \"%s\" \"" + lines + "\" > " + list);
+    shell("ffmpeg -v error -nostdin -y -f concat -safe 0 -i " + list + " -c copy -f mp4 " +
+          partial);
+    fs::rename(partial, target);
+    fs::remove(segment);
+    fs::remove(list);
+    return target;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The "All:" figure of ffmpeg's ssim filter comparing `encoded` with [start, end) seconds
+// of `source`. The reference is cut by a filter, frame-exactly: seeking the input would
+// repeat its first picture and shift every comparison by a frame.
+double ssim(const fs::path& encoded, const fs::path& source, int start, int end) {
+    const fs::path log = encoded.parent_path() / "ssim.txt";
+    shell("ffmpeg -nostdin -v info -i \"" + encoded.string() + "\" -i \"" + source.string() +
+          "\" -lavfi \"[1:v]trim=start=" + std::to_string(start) + ":end=" + std::to_string(end) +
+          ",setpts=PTS-STARTPTS[reference];[0:v]setpts=PTS-STARTPTS[ours];[ours][reference]ssim\"" +
+          " -f null - 2> \"" + log.string() + "\"");
+    FILE* file = std::fopen(log.c_str(), "r");
+    if (!file)
+        throw std::runtime_error("no ssim output");
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    std::fclose(file);
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("All:([0-9.]+)")))
+        throw std::runtime_error("no ssim figure in ffmpeg's output");
+    return std::stod(match[1]);
+}
+
+fs::path defaultCli() {
+    // The build tree keeps the benchmarks in bench/ and the command line tool in src/.
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path() / "src" / "plontrim-cli";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    fs::path cli = defaultCli();
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--cli")
+            cli = argv[i + 1];
+        else if (option == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (!fs::exists(cli)) {
+        std::cerr << "no plontrim-cli at " << cli << " (use --cli PATH)\n";
+        return 2;
+    }
+    const char* mediaVariable = std::getenv("PLONTRIM_BENCH_MEDIA");
+    const fs::path media = mediaVariable
+                               ? fs::path(mediaVariable)
+                               : fs::read_symlink("/proc/self/exe").parent_path() / "media";
+    try {
+        const fs::path source = makeMedia(
+            media, "high-3min-1080p.mp4", "1920x1080",
+            "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr", 30, 6);
+        const fs::path work = media / "export-bench";
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const fs::path ours = work / "ours.mp4";
+        const fs::path theirs = work / "theirs.mp4";
+        const fs::path copied = work / "copied.mp4";
+        auto clear = [&] {
+            for (const fs::path& file : {ours, theirs, copied})
+                fs::remove(file);
+        };
+
+        // Passthrough: 10 s to 120 s, both on keyframes.
+        const std::vector<std::string> passthrough = {
+            cli.string(),    "export",  "--out", ours.string(), "--in",
+            source.string(), "--start", "10",    "--end",       "120"};
+        const std::vector<std::string> ffmpegCopy = {
+            "ffmpeg", "-nostdin",      "-v", "error", "-ss", "10",           "-to", "120",
+            "-i",     source.string(), "-c", "copy",  "-y",  theirs.string()};
+        std::vector<double> oursTimes, ffmpegTimes, cpTimes;
+        long passthroughPeak = 0;
+        run(passthrough);
+        run(ffmpegCopy);
+        for (int i = 0; i < runs; ++i) {
+            clear();
+            const Run mine = run(passthrough);
+            oursTimes.push_back(mine.seconds);
+            passthroughPeak = std::max(passthroughPeak, mine.peakKilobytes);
+            ffmpegTimes.push_back(run(ffmpegCopy).seconds);
+            cpTimes.push_back(run({"cp", ours.string(), copied.string()}).seconds);
+        }
+        const double passthroughSeconds = median(oursTimes);
+        const double copyRatio = passthroughSeconds / median(ffmpegTimes);
+        const double cpRatio = passthroughSeconds / median(cpTimes);
+        std::printf("passthrough 110 s of 1080p30 (%.1f MB out)\n",
+                    double(fs::file_size(ours)) / 1e6);
+        std::printf("  ours %.3f s, ffmpeg -c copy %.3f s, cp %.3f s\n", passthroughSeconds,
+                    median(ffmpegTimes), median(cpTimes));
+        std::printf("  ratio to ffmpeg %.3f (goal <= 1.0), to cp %.3f (goal <= 1.2), peak %.1f MB "
+                    "(goal < 64)\n",
+                    copyRatio, cpRatio, double(passthroughPeak) / 1024);
+
+        // Re-encoding: 10 s to 20 s, once each (it takes a while).
+        clear();
+        const Run encoded = run({cli.string(), "export", "--reencode", "--out", ours.string(),
+                                 "--in", source.string(), "--start", "10", "--end", "20"});
+        const Run reference =
+            run({"ffmpeg", "-nostdin",   "-v",           "error",    "-ss",
+                 "10",     "-to",        "20",           "-i",       source.string(),
+                 "-c:v",   "libx264",    "-preset",      "medium",   "-crf",
+                 "18",     "-profile:v", "high",         "-pix_fmt", "yuv420p",
+                 "-c:a",   "aac",        "-b:a",         "192k",     "-ar",
+                 "48000",  "-y",         theirs.string()});
+        const double similarity = ssim(ours, source, 10, 20);
+        std::printf("re-encoding 10 s of 1080p30\n");
+        std::printf("  ours %.3f s, ffmpeg libx264 medium CRF 18 + AAC %.3f s\n", encoded.seconds,
+                    reference.seconds);
+        std::printf("  ratio %.3f (goal <= 1.1), SSIM %.4f (goal >= 0.98), peak %.1f MB (goal < "
+                    "400)\n",
+                    encoded.seconds / reference.seconds, similarity,
+                    double(encoded.peakKilobytes) / 1024);
+        fs::remove_all(work);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
