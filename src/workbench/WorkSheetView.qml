@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import PlonTrim
 
 // The Workbench's one modal sheet over the window's content: the working sheet of a
@@ -9,11 +10,13 @@ import PlonTrim
 Popup {
   id: sheet
   required property Workbench workbench
-  readonly property var record: workbench.sheet
-  readonly property bool working: workbench.sheetShown && record.working
+  // The record on screen; kept while the sheet slides away so its text does not vanish.
+  property var shown: workbench.sheet
+  readonly property bool working: shown?.working ?? false
+  readonly property bool hasAction: shown?.hasAction ?? false
 
   objectName: "workSheet"
-  parent: Overlay.overlay
+  parent: T.Overlay.overlay
   visible: workbench.sheetShown
   modal: true
   focus: true
@@ -24,6 +27,14 @@ Popup {
   x: Math.round((parent ? parent.width - width : 0) / 2)
   y: 0
 
+  Connections {
+    target: sheet.workbench
+    function onSheetChanged() {
+      if (sheet.workbench.sheetShown)
+        sheet.shown = sheet.workbench.sheet;
+    }
+  }
+
   palette.window: PlonStyle.ink
   palette.windowText: "white"
   palette.text: "white"
@@ -33,7 +44,7 @@ Popup {
   palette.mid: "#4a4e59"
   palette.dark: PlonStyle.accent
 
-  Overlay.modal: Rectangle {
+  T.Overlay.modal: Rectangle {
     color: "#80000000"
   }
 
@@ -49,19 +60,19 @@ Popup {
     radius: 10
   }
 
-  Shortcut {
-    sequences: [StandardKey.Cancel]
-    enabled: sheet.workbench.sheetShown
-    onActivated: sheet.workbench.sheetCancel()
-  }
-  Shortcut {
-    sequences: ["Return", "Enter"]
-    enabled: sheet.workbench.sheetShown && !sheet.working && sheet.record.hasAction
-    onActivated: sheet.workbench.sheetAction()
-  }
-
   contentItem: ColumnLayout {
     spacing: 16
+
+    Shortcut {
+      sequences: [StandardKey.Cancel]
+      enabled: sheet.workbench.sheetShown
+      onActivated: sheet.workbench.sheetCancel()
+    }
+    Shortcut {
+      sequences: ["Return", "Enter"]
+      enabled: sheet.workbench.sheetShown && !sheet.working && sheet.hasAction
+      onActivated: sheet.workbench.sheetAction()
+    }
 
     RowLayout {
       spacing: 12
@@ -72,7 +83,7 @@ Popup {
       }
       Label {
         objectName: "sheetTitle"
-        text: sheet.workbench.sheetShown ? sheet.record.title : ""
+        text: sheet.shown?.title ?? ""
         color: "white"
         font.pixelSize: 17
         font.weight: Font.DemiBold
@@ -103,7 +114,7 @@ Popup {
     Label {
       objectName: "sheetDetail"
       visible: !sheet.working
-      text: sheet.workbench.sheetShown ? sheet.record.detail : ""
+      text: sheet.shown?.detail ?? ""
       color: "white"
       wrapMode: Text.Wrap
       Layout.fillWidth: true
@@ -116,16 +127,16 @@ Popup {
       Item {
         Layout.fillWidth: true
       }
-      Button {
+      PlonButton {
         objectName: "sheetCancelButton"
-        text: sheet.working ? "Cancel" : (sheet.workbench.sheetShown ? sheet.record.dismissTitle : "")
+        text: sheet.working ? "Cancel" : (sheet.shown?.dismissTitle ?? "")
         onClicked: sheet.workbench.sheetCancel()
       }
       PlonButton {
         objectName: "sheetActionButton"
         primary: true
-        visible: !sheet.working && sheet.workbench.sheetShown && sheet.record.hasAction
-        text: sheet.workbench.sheetShown ? sheet.record.actionTitle : ""
+        visible: !sheet.working && sheet.hasAction
+        text: sheet.shown?.actionTitle ?? ""
         onClicked: sheet.workbench.sheetAction()
       }
     }
