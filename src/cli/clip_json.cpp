@@ -60,8 +60,11 @@ std::string formatJson(const CMFormatDescription& format) {
 
 std::string formatsJson(const std::vector<CMFormatDescription>& formats) {
     std::string json = "[";
-    for (size_t i = 0; i < formats.size(); ++i)
-        json += (i ? "," : "") + formatJson(formats[i]);
+    for (size_t i = 0; i < formats.size(); ++i) {
+        if (i)
+            json += ",";
+        json += formatJson(formats[i]);
+    }
     return json + "]";
 }
 
@@ -106,8 +109,11 @@ std::string clipJson(const TrimClip& clip) {
     json += ",\"start\":" + timeJson(clip.start);
     json += ",\"end\":" + timeJson(clip.end);
     json += ",\"keyframes\":[";
-    for (size_t i = 0; i < clip.keyframes.size(); ++i)
-        json += (i ? "," : "") + timeJson(clip.keyframes[i]);
+    for (size_t i = 0; i < clip.keyframes.size(); ++i) {
+        if (i)
+            json += ",";
+        json += timeJson(clip.keyframes[i]);
+    }
     json += "],\"codec\":" + jsonString(fourCharCodeText(clip.codec));
     json += ",\"size\":{\"width\":" + number(clip.size.width) +
             ",\"height\":" + number(clip.size.height) + "}";

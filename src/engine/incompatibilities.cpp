@@ -35,8 +35,11 @@ std::vector<std::string> TrimEngine::incompatibilities(const std::vector<TrimCli
         if (words.empty())
             continue;
         std::string line = "Clip " + std::to_string(i + 1) + " differs in ";
-        for (size_t w = 0; w < words.size(); ++w)
-            line += (w ? ", " : "") + words[w];
+        for (size_t w = 0; w < words.size(); ++w) {
+            if (w)
+                line += ", ";
+            line += words[w];
+        }
         lines.push_back(line + ".");
     }
     return lines;

@@ -57,12 +57,15 @@ TEST(KeyframeScan, LeadInKeySampleMarkedDiscardIsNoKeyframe) {
         EXPECT_EQ(seconds(scanKeyframes(fresh, track, how, {}).times),
                   (std::vector<double>{1, 3, 5, 7}));
     }
+    // The index path hands the lead-in key sample over too, marked discard.
     auto indexed = readIndexedKeySamples(asset, track, [] {});
     ASSERT_TRUE(indexed);
-    for (const StoredSample& sample : *indexed) {
-        EXPECT_TRUE(sample.key);
-        EXPECT_FALSE(sample.discard);
-    }
+    ASSERT_EQ(indexed->size(), 5u);
+    EXPECT_TRUE(indexed->front().key);
+    EXPECT_TRUE(indexed->front().discard);
+    EXPECT_LT(indexed->front().presentationTime, CMTime::zero());
+    for (size_t i = 1; i < indexed->size(); ++i)
+        EXPECT_FALSE((*indexed)[i].discard);
 }
 
 TEST(KeyframeScan, IndexIsNotTrustedForAFileCutShort) {

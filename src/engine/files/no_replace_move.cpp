@@ -106,8 +106,13 @@ HiddenCopy::HiddenCopy(const fs::path& source, const fs::path& folder) {
     struct stat info {};
     if (::fstat(in.get(), &info) != 0)
         fail("copy", source, errno);
-    const fs::path target =
-        folder / ("." + source.filename().string() + "-" + Uuid().toString() + ".partial");
+    // Hidden, and unique to this copy.
+    std::string name = ".";
+    name += source.filename().string();
+    name += "-";
+    name += Uuid().toString();
+    name += ".partial";
+    const fs::path target = folder / name;
     FileDescriptor out(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
     if (out.get() < 0)

@@ -36,10 +36,14 @@ std::string stemOf(const fs::path& path) {
 fs::path candidate(const fs::path& folder, const std::string& stem, const std::string& extension,
                    int attempt) {
     std::string name = stem;
-    if (attempt > 1)
-        name += " " + std::to_string(attempt);
-    if (!extension.empty())
-        name += "." + extension;
+    if (attempt > 1) {
+        name += ' ';
+        name += std::to_string(attempt);
+    }
+    if (!extension.empty()) {
+        name += '.';
+        name += extension;
+    }
     return folder / name;
 }
 
@@ -63,10 +67,13 @@ bool startAccessingFile(const fs::path&) {
 void stopAccessingFile(const fs::path&) {}
 
 fs::path stagedFile(const fs::path& destination) {
-    std::string name = "plon-" + Uuid().toString();
-    std::string extension = extensionOf(destination);
-    if (!extension.empty())
-        name += "." + extension;
+    std::string name = "plon-";
+    name += Uuid().toString();
+    const std::string extension = extensionOf(destination);
+    if (!extension.empty()) {
+        name += '.';
+        name += extension;
+    }
     return fs::temp_directory_path() / name;
 }
 

@@ -47,7 +47,7 @@ CMTimeRange timeRangeOf(const AVFormatContext& context, const AVStream& stream) 
     int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
     int64_t duration = stream.duration;
     if (duration == AV_NOPTS_VALUE && context.duration != AV_NOPTS_VALUE)
-        duration = av_rescale_q(context.duration, AV_TIME_BASE_Q, stream.time_base);
+        duration = av_rescale_q(context.duration, AVRational{1, AV_TIME_BASE}, stream.time_base);
     if (duration == AV_NOPTS_VALUE || duration < 0)
         duration = 0;
     return CMTimeRange::make(timeFromStream(start, stream.time_base),
@@ -74,8 +74,8 @@ AssetTrack trackOf(const fs::path& url, const AVFormatContext& context, const AV
 
 } // namespace
 
-Asset::Asset(fs::path url, InputFormatContext context)
-    : m_url(std::move(url)), m_context(std::move(context)) {
+Asset::Asset(fs::path url, std::unique_ptr<FileInput> input, InputFormatContext context)
+    : m_url(std::move(url)), m_input(std::move(input)), m_context(std::move(context)) {
     for (unsigned i = 0; i < m_context->nb_streams; ++i) {
         const AVStream& stream = *m_context->streams[i];
         switch (stream.codecpar->codec_type) {
@@ -95,17 +95,35 @@ Asset::Asset(fs::path url, InputFormatContext context)
 
 Asset Asset::open(const fs::path& url) {
     const std::string name = url.filename().string();
-    // Only the local file itself may be read: no network, no other files a crafted file
-    // might point at. The "file:" prefix keeps a colon in the name from naming a protocol.
+    auto input = std::make_unique<FileInput>(url);
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        throw MediaError(name, AVERROR(ENOMEM));
+    raw->pb = input->context();
+    // Samples come out as stored: no parser re-splits them or marks keyframes from their
+    // contents, so the key flags are the file's own sync-sample marks.
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+    // Nothing but this file may be read: no other files or addresses a crafted file
+    // might point at.
     Dictionary options;
     av_dict_set(&options.entries, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
-    int status =
-        avformat_open_input(&raw, ("file:" + url.string()).c_str(), nullptr, &options.entries);
+    // Frees the context itself when it fails.
+    int status = avformat_open_input(&raw, url.c_str(), nullptr, &options.entries);
     InputFormatContext context(raw);
     checkAv(status, name);
-    checkAv(avformat_find_stream_info(context.get(), nullptr), name);
-    return Asset(url, std::move(context));
+    // One decoding thread per stream is plenty for the few pictures probed here, and
+    // saves starting a pool of threads for each file opened.
+    std::vector<Dictionary> streamOptions(context->nb_streams);
+    std::vector<AVDictionary*> perStream(context->nb_streams);
+    for (size_t i = 0; i < perStream.size(); ++i) {
+        av_dict_set(&streamOptions[i].entries, "threads", "1", 0);
+        perStream[i] = streamOptions[i].entries;
+    }
+    status = avformat_find_stream_info(context.get(), perStream.data());
+    for (size_t i = 0; i < perStream.size(); ++i)
+        streamOptions[i].entries = perStream[i];
+    checkAv(status, name);
+    return Asset(url, std::move(input), std::move(context));
 }
 
 bool Asset::hasSampleIndex() const {

@@ -2,10 +2,12 @@
 
 #include "platform/media/av_handles.h"
 #include "platform/media/cm_time_range.h"
+#include "platform/media/file_input.h"
 #include "platform/media/format_description.h"
 #include "platform/media/geometry.h"
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 // One track of a media file, as a value: what inspection and the composition need to know
@@ -24,8 +26,8 @@ struct AssetTrack {
 };
 
 // A media file opened read-only over libavformat. Move-only: it owns the open demuxer,
-// which the sample reader reads from. Throws MediaError when the file cannot be opened
-// or understood, with the library's own message.
+// which the sample reader reads from; its packets come as stored, without a parser. Throws
+// MediaError when the file cannot be opened or understood, with the library's own message.
 class Asset {
 public:
     static Asset open(const std::filesystem::path& url);
@@ -35,15 +37,17 @@ public:
     const std::vector<AssetTrack>& videoTracks() const { return m_videoTracks; }
     const std::vector<AssetTrack>& audioTracks() const { return m_audioTracks; }
 
-    // The demuxer, for readers of this asset's samples.
+    // The demuxer, for readers of this asset's samples, and the file it reads.
     AVFormatContext* formatContext() const { return m_context.get(); }
+    FileInput& input() const { return *m_input; }
     // True for the QuickTime/MPEG-4 family, whose demuxer holds a full sample index.
     bool hasSampleIndex() const;
 
 private:
-    Asset(std::filesystem::path url, InputFormatContext context);
+    Asset(std::filesystem::path url, std::unique_ptr<FileInput> input, InputFormatContext context);
 
     std::filesystem::path m_url;
+    std::unique_ptr<FileInput> m_input; // declared first: outlives the demuxer
     InputFormatContext m_context;
     std::vector<AssetTrack> m_videoTracks;
     std::vector<AssetTrack> m_audioTracks;

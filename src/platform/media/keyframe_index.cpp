@@ -2,6 +2,8 @@
 
 #include "platform/media/stream_time.h"
 
+#include <algorithm>
+
 namespace {
 
 struct PacketUnref {
@@ -9,7 +11,13 @@ struct PacketUnref {
     ~PacketUnref() { av_packet_unref(packet); }
 };
 
-// The next packet of the stream after a seek; none at the end or on any error.
+// Whatever happens, the input reads everything again afterwards.
+struct ReadEverythingAgain {
+    FileInput& input;
+    ~ReadEverythingAgain() { input.skipContentsOf({}); }
+};
+
+// The next packet of the stream; false at the end or on any error.
 bool readPacketOf(AVFormatContext* context, int streamIndex, AVPacket* packet) {
     for (;;) {
         if (av_read_frame(context, packet) < 0)
@@ -20,35 +28,34 @@ bool readPacketOf(AVFormatContext* context, int streamIndex, AVPacket* packet) {
     }
 }
 
-// A seek lands on or before the sample asked for (the demuxer seeks by presentation time
-// and shifts by the composition offset); at most this many samples are read past it.
+bool isEntry(const AVPacket& packet, const AVIndexEntry& entry) {
+    const bool key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+    const bool discard = (packet.flags & AV_PKT_FLAG_DISCARD) != 0;
+    return packet.pos == entry.pos && packet.dts == entry.timestamp && packet.size == entry.size &&
+           key == ((entry.flags & AVINDEX_KEYFRAME) != 0) &&
+           discard == ((entry.flags & AVINDEX_DISCARD_FRAME) != 0);
+}
+
+// A seek lands on or before the sample asked for (the demuxer seeks by presentation time,
+// shifted by the composition offset); at most this many samples are read past it.
 constexpr int maxSamplesBeforeTarget = 16;
 
-// Reads the indexed sample on its own; none unless it is exactly that sample.
-std::optional<StoredSample> readIndexedSample(AVFormatContext* context, const AVStream& stream,
-                                              const AVIndexEntry& entry, AVPacket* packet) {
-    if (av_seek_frame(context, stream.index, entry.timestamp,
+// Seeks to the indexed sample and reads it; false unless it is exactly that sample.
+bool readIndexedSample(AVFormatContext* context, int streamIndex, const AVIndexEntry& entry,
+                       AVPacket* packet) {
+    if (av_seek_frame(context, streamIndex, entry.timestamp,
                       AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0)
-        return std::nullopt;
-    for (int skipped = 0;; ++skipped) {
-        if (!readPacketOf(context, stream.index, packet))
-            return std::nullopt;
+        return false;
+    for (int skipped = 0; skipped <= maxSamplesBeforeTarget; ++skipped) {
+        if (!readPacketOf(context, streamIndex, packet))
+            return false;
         PacketUnref unref{packet};
-        if (packet->dts == AV_NOPTS_VALUE || packet->dts > entry.timestamp ||
-            skipped > maxSamplesBeforeTarget)
-            return std::nullopt;
-        if (packet->dts < entry.timestamp)
-            continue;
-        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-        const bool discard = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
-        if (packet->pos != entry.pos || packet->size != entry.size ||
-            key != ((entry.flags & AVINDEX_KEYFRAME) != 0) ||
-            discard != ((entry.flags & AVINDEX_DISCARD_FRAME) != 0))
-            return std::nullopt;
-        return StoredSample{timeFromStream(packet->pts, stream.time_base),
-                            timeFromStream(packet->dts, stream.time_base), key, discard,
-                            packet->pos};
+        if (packet->dts == AV_NOPTS_VALUE || packet->dts > entry.timestamp)
+            return false;
+        if (packet->dts == entry.timestamp)
+            return isEntry(*packet, entry);
     }
+    return false;
 }
 
 } // namespace
@@ -66,37 +73,65 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
     // only as they are read: the index does not cover the track.
     if (count <= 0 || stream->nb_frames != count)
         return std::nullopt;
+    std::vector<const AVIndexEntry*> entries;
+    std::vector<FileInput::ByteRange> unread;
+    size_t keys = 0;
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (!entry || entry->pos < 0 || entry->size < 0)
+            return std::nullopt;
+        entries.push_back(entry);
+        if (entry->flags & AVINDEX_KEYFRAME)
+            ++keys;
+        else
+            unread.push_back({entry->pos, entry->size});
+    }
+    std::sort(unread.begin(), unread.end(),
+              [](const auto& a, const auto& b) { return a.offset < b.offset; });
+
     for (unsigned i = 0; i < context->nb_streams; ++i)
         context->streams[i]->discard =
             static_cast<int>(i) == track.trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-
     Packet packet = makePacket();
-    std::vector<StoredSample> samples;
-    for (int i = 0; i < count; ++i) {
-        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-        if (!entry)
-            return std::nullopt;
-        // Lead-in samples before the edit list's start are marked discard: never keys.
-        if (!(entry->flags & AVINDEX_KEYFRAME) || (entry->flags & AVINDEX_DISCARD_FRAME))
-            continue;
-        eachSample();
-        std::optional<StoredSample> sample =
-            readIndexedSample(context, *stream, *entry, packet.get());
-        if (!sample)
-            return std::nullopt;
-        samples.push_back(*sample);
-    }
-
-    // The last indexed sample must be readable in full and be the track's last: a file
-    // cut short, or samples the header does not describe, send the caller to a full read.
-    const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
-    if (!last || !readIndexedSample(context, *stream, *last, packet.get()))
+    // The last sample first: a file cut short, or samples the header does not describe,
+    // send the caller to the full read before any time is spent.
+    if (!readIndexedSample(context, track.trackID, *entries.back(), packet.get()))
         return std::nullopt;
     if (readPacketOf(context, track.trackID, packet.get())) {
         av_packet_unref(packet.get());
         return std::nullopt;
     }
-    if (avformat_index_get_entries_count(stream) != count)
+
+    if (av_seek_frame(context, track.trackID, entries.front()->timestamp,
+                      AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0)
+        return std::nullopt;
+    // Direct I/O: each sample is asked of the input as one read of its own bytes, so the
+    // input can tell the samples it need not read.
+    ReadEverythingAgain restore{asset.input()};
+    asset.input().skipContentsOf(std::move(unread));
+    context->pb->direct = 1;
+    // A parser would look at the contents that are not read; the asset's samples come
+    // as stored, without one.
+    if (av_stream_get_parser(stream) || !(context->flags & AVFMT_FLAG_NOPARSE))
+        return std::nullopt;
+    std::vector<StoredSample> samples;
+    samples.reserve(keys);
+    size_t next = 0;
+    for (;;) {
+        eachSample();
+        if (!readPacketOf(context, track.trackID, packet.get()))
+            break;
+        PacketUnref unref{packet.get()};
+        if (next >= entries.size() || !isEntry(*packet, *entries[next]))
+            return std::nullopt;
+        ++next;
+        if (packet->flags & AV_PKT_FLAG_KEY)
+            samples.push_back({timeFromStream(packet->pts, stream->time_base),
+                               timeFromStream(packet->dts, stream->time_base), true,
+                               (packet->flags & AV_PKT_FLAG_DISCARD) != 0, packet->pos});
+    }
+    if (next != entries.size() || samples.size() != keys ||
+        avformat_index_get_entries_count(stream) != count)
         return std::nullopt;
     return samples;
 }

@@ -6,15 +6,25 @@
 #include <optional>
 #include <vector>
 
-// The key samples of a track (marked key, not marked discard) in storage order, found
-// through the sample index that the QuickTime/MPEG-4 demuxer builds from the movie
-// header: each indexed key sample is sought and read on its own to learn its
-// presentation time and to confirm that it is the sample the index promised (position,
-// decode time, key flag, size), and the index must be seen to cover the whole track.
-// A fraction of the I/O of reading every sample, with the same result. None when the
-// file has no such index or any check fails: the caller then reads every sample.
-// `eachSample` runs before each sample is read (it may throw to stop). Leaves the
-// demuxer at an arbitrary position: read every sample from a freshly opened asset.
+// The key samples of a track (marked key; lead-in samples before the edit list's start
+// among them, marked discard) in storage order, read at a fraction of the I/O of reading
+// every sample, through the sample index that the QuickTime/MPEG-4 demuxer builds from
+// the movie header.
+//
+// The index says where every sample lies and which are key samples. The last indexed
+// sample is sought and read first: it must be there in full and be the track's last.
+// Then the demuxer reads the track's samples in storage order as always, so that its
+// presentation times come out exactly as in a full read, while the file is never read
+// for the contents of the other samples: those bytes are answered with zeros by the
+// input, since nothing looks at them. Each sample must be the next entry of the index
+// (position, decode time, size, key and discard flags). (Seeking to each key sample
+// instead costs the demuxer a walk from the first sample per seek, and asking it to skip
+// non-key samples leaves its composition offsets behind: wrong presentation times.)
+//
+// None when the file has no such index, when a parser would look at sample contents, or
+// when any check fails: the caller then reads every sample. `eachSample` runs before each
+// sample is read (it may throw to stop). Leaves the demuxer at an arbitrary position:
+// read every sample from a freshly opened asset.
 std::optional<std::vector<StoredSample>>
 readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
                       const std::function<void()>& eachSample);

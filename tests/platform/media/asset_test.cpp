@@ -49,8 +49,16 @@ TEST(Asset, TracksAndTheirPropertiesAgreeWithFfprobe) {
                 CMTime::make(probed.startPts * probed.timeBaseNum, probed.timeBaseDen);
             const CMTime duration =
                 CMTime::make(probed.durationTs * probed.timeBaseNum, probed.timeBaseDen);
-            EXPECT_EQ(track.timeRange.start, start) << track.timeRange.start.description();
-            EXPECT_EQ(track.timeRange.duration, duration) << track.timeRange.duration.description();
+            // A fragmented file states no start: ffprobe fills in its first packet's time,
+            // the track itself starts at zero. Both end at the same time.
+            if (name != "fragmented.mp4") {
+                EXPECT_EQ(track.timeRange.start, start) << track.timeRange.start.description();
+                EXPECT_EQ(track.timeRange.duration, duration)
+                    << track.timeRange.duration.description();
+            } else {
+                EXPECT_EQ(track.timeRange.start, CMTime::zero());
+            }
+            EXPECT_EQ(track.timeRange.end(), start + duration);
             // Exactly in the stream's own time base, not rescaled.
             EXPECT_EQ(track.timeRange.start.timescale, probed.timeBaseDen);
             ASSERT_EQ(track.formatDescriptions.size(), 1u);

@@ -1,0 +1,200 @@
+// Opening a file in the app costs one inspection. This compares `plontrim-cli inspect`
+// with `ffprobe -select_streams v:0 -show_entries packet=pts,flags` on the same files in
+// the same run, and reports inspection's peak memory:
+//   - 3 minutes of 1080p30 H.264 at about 15 Mbit/s with 2 s GOPs (about 350 MB);
+//   - 2 hours of low-bitrate 360p30 H.264 with 2 s GOPs.
+// The files are made once with the ffmpeg command line and kept in PLONTRIM_BENCH_MEDIA
+// (default: "media" beside this program). Run from an optimised build without sanitizers.
+// Usage: inspect_bench [--cli PATH] [--runs N]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs a program with its output thrown away; wall time and the child's peak memory.
+Run run(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        FILE* null = std::fopen("/dev/null", "w");
+        if (null) {
+            dup2(fileno(null), STDOUT_FILENO);
+            dup2(fileno(null), STDERR_FILENO);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("wait failed");
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + command.front() + " " + command.back());
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+void shell(const std::string& script) {
+    if (std::system(("bash -euo pipefail -c '" + script + "'").c_str()) != 0)
+        throw std::runtime_error("could not make the media:\n" + script);
+}
+
+// A short segment is encoded and then copied end to end: far quicker than encoding the
+// whole length, and the result has the same structure.
+fs::path makeMedia(const fs::path& folder, const std::string& name, const std::string& size,
+                   const std::string& rateControl, int segmentSeconds, int copies) {
+    const fs::path target = folder / name;
+    if (fs::exists(target))
+        return target;
+    fs::create_directories(folder);
+    std::cerr << "making " << target << " (once)...\n";
+    const std::string segment = (folder / ("segment-" + name)).string();
+    const std::string list = (folder / ("list-" + name + ".txt")).string();
+    const std::string partial = (folder / ("partial-" + name)).string();
+    shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=" + size +
+          ":rate=30:duration=" + std::to_string(segmentSeconds) +
+          " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" +
+          std::to_string(segmentSeconds) +
+          " -c:v libx264 -preset ultrafast -g 60 -keyint_min 60 -sc_threshold 0 "
+          "-pix_fmt yuv420p " +
+          rateControl + " -c:a aac -b:a 96k -shortest -f mp4 " + segment);
+    std::string lines;
+    for (int i = 0; i < copies; ++i)
+        lines += "file " + fs::path(segment).filename().string() + "\n";
+    shell("printf \"%s\" \"" + lines + "\" > " + list);
+    shell("ffmpeg -v error -nostdin -y -f concat -safe 0 -i " + list + " -c copy -f mp4 " +
+          partial);
+    fs::rename(partial, target);
+    fs::remove(segment);
+    fs::remove(list);
+    return target;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+fs::path defaultCli() {
+    // The build tree keeps the benchmarks in bench/ and the command line tool in src/.
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path() / "src" / "plontrim-cli";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    fs::path cli = defaultCli();
+    int runs = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--cli")
+            cli = argv[i + 1];
+        else if (option == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (!fs::exists(cli)) {
+        std::cerr << "no plontrim-cli at " << cli << " (use --cli PATH)\n";
+        return 2;
+    }
+    const char* mediaVariable = std::getenv("PLONTRIM_BENCH_MEDIA");
+    const fs::path media = mediaVariable
+                               ? fs::path(mediaVariable)
+                               : fs::read_symlink("/proc/self/exe").parent_path() / "media";
+
+    struct Subject {
+        const char* what;
+        fs::path file;
+    };
+    std::vector<Subject> subjects;
+    try {
+        subjects = {
+            {"3 min 1080p30, 15 Mbit/s",
+             makeMedia(media, "high-3min-1080p.mp4", "1920x1080",
+                       "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr",
+                       30, 6)},
+            {"2 h 360p30, low bitrate",
+             makeMedia(media, "low-2h-360p.mp4", "640x360", "-crf 35", 120, 60)},
+        };
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+
+    // Both programs load the same large set of shared libraries before they do anything;
+    // on small jobs that start-up is most of the time, so it is measured too and the
+    // ratio is also given net of it.
+    auto startup = [&](const std::vector<std::string>& command) {
+        run(command);
+        std::vector<double> times;
+        long peak = 0;
+        for (int i = 0; i < runs; ++i) {
+            Run result = run(command);
+            times.push_back(result.seconds);
+            peak = std::max(peak, result.peakKilobytes);
+        }
+        return Run{median(times), peak};
+    };
+    const Run probeStart = startup({"ffprobe", "-version"});
+    const Run cliStart = startup({cli.string(), "--version"});
+    std::printf("start-up alone: ffprobe %.3f s, plontrim-cli %.3f s (%.1f MB resident)\n\n",
+                probeStart.seconds, cliStart.seconds, double(cliStart.peakKilobytes) / 1024);
+
+    bool withinGoal = true;
+    std::printf("%-26s %7s %10s %10s %7s %11s %8s %12s\n", "file", "MB", "ffprobe s", "inspect s",
+                "ratio", "net ratio", "peak MB", "above start");
+    for (const Subject& subject : subjects) {
+        const std::string file = subject.file.string();
+        const std::vector<std::string> ffprobe = {"ffprobe",          "-v",  "error",
+                                                  "-select_streams",  "v:0", "-show_entries",
+                                                  "packet=pts,flags", file};
+        const std::vector<std::string> inspect = {cli.string(), "inspect", "--json", file};
+        // Once each first, so that both read from a warm page cache.
+        run(ffprobe);
+        run(inspect);
+        std::vector<double> probeTimes, inspectTimes;
+        long peak = 0;
+        for (int i = 0; i < runs; ++i) {
+            probeTimes.push_back(run(ffprobe).seconds);
+            Run result = run(inspect);
+            inspectTimes.push_back(result.seconds);
+            peak = std::max(peak, result.peakKilobytes);
+        }
+        const double probe = median(probeTimes);
+        const double ours = median(inspectTimes);
+        const double ratio = ours / probe;
+        const double netRatio =
+            std::max(0.0, ours - cliStart.seconds) / std::max(1e-9, probe - probeStart.seconds);
+        withinGoal &= ratio <= 0.2;
+        std::printf("%-26s %7.1f %10.3f %10.3f %7.3f %11.3f %8.1f %12.1f\n", subject.what,
+                    double(fs::file_size(subject.file)) / 1e6, probe, ours, ratio, netRatio,
+                    double(peak) / 1024, double(peak - cliStart.peakKilobytes) / 1024);
+    }
+    std::printf("\ngoal: inspect at most 0.2 of ffprobe's time on both files: %s\n",
+                withinGoal ? "met" : "not met (see the net ratio)");
+    return 0;
+}

@@ -1,0 +1,54 @@
+// Arbitrary bytes, named as an MPEG-4 file, through the whole inspection. Any failure
+// must be an ordinary error with a message; a crash, a hang or a leak is a finding.
+
+#include "engine/trim_engine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+std::filesystem::path inputFile() {
+    static const std::filesystem::path path = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        std::filesystem::path folder = "/dev/shm";
+        if (access(folder.c_str(), W_OK) != 0)
+            folder = std::filesystem::temp_directory_path();
+        return folder / ("plontrim-fuzz-" + std::to_string(getpid()) + ".mp4");
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::filesystem::path path = inputFile();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    try {
+        TrimClip clip = TrimEngine::inspect(path);
+        // What inspection promises about every clip it returns.
+        if (clip.keyframes.empty() || !(clip.first < clip.last) ||
+            clip.keyframes.front() != clip.first || clip.keyframes.back() != clip.last)
+            std::terminate();
+        for (size_t i = 1; i < clip.keyframes.size(); ++i)
+            if (clip.keyframes[i] < clip.keyframes[i - 1])
+                std::terminate();
+    } catch (const std::exception&) {
+        // Refused with a message: the expected outcome for most inputs.
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/media/av_handles.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+// A local file opened read-only as the demuxer's input. Reads are positioned reads at the
+// offset the demuxer last sought to, and a seek itself costs nothing until data is read:
+// skipping the data of many samples stays cheap. Owns the file and the I/O context;
+// must outlive the demuxer that reads from it.
+class FileInput {
+public:
+    // Throws MediaError with the system's message ("No such file or directory").
+    explicit FileInput(const std::filesystem::path& url);
+    ~FileInput();
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+    AVIOContext* context() const { return m_context.get(); }
+
+    // Byte ranges whose contents nobody will look at, sorted by offset: a read that lies
+    // wholly inside one of them is answered with zeros without touching the file. An
+    // empty list (the default) reads everything.
+    struct ByteRange {
+        int64_t offset = 0;
+        int64_t size = 0;
+    };
+    void skipContentsOf(std::vector<ByteRange> ranges);
+
+private:
+    struct State {
+        int fd = -1;
+        int64_t position = 0;
+        int64_t size = 0;
+        std::vector<ByteRange> unread;
+    };
+    struct ContextDeleter {
+        void operator()(AVIOContext* context) const;
+    };
+
+    static int read(void* opaque, uint8_t* buffer, int size);
+    static int64_t seek(void* opaque, int64_t offset, int whence);
+
+    std::unique_ptr<State> m_state; // a fixed address for the callbacks
+    std::unique_ptr<AVIOContext, ContextDeleter> m_context;
+};
