@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QStringList>
@@ -25,11 +26,12 @@ QString toQString(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.u16string());
 }
 
-// The file manager answers at once or not at all; a missing service must not hold the
-// window for long.
+// A file manager that has not answered by then is taken to be missing.
 constexpr int fileManagerTimeoutMs = 3000;
 
 } // namespace
+
+SystemDesktop::SystemDesktop(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
 std::optional<std::vector<std::filesystem::path>>
 SystemDesktop::chooseOpen(const std::vector<std::string>& types) {
@@ -60,23 +62,24 @@ SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::st
     return toPath(chosen.front());
 }
 
-bool showInFileManager(const std::filesystem::path& file) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+void SystemDesktop::reveal(const std::filesystem::path& file) {
+    // Without a file manager on the bus the folder itself is the next best thing.
+    const QUrl folder = QUrl::fromLocalFile(toQString(file.parent_path()));
+    if (!m_bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
                                                        "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{QUrl::fromLocalFile(toQString(file)).toString()} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, fileManagerTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-void SystemDesktop::reveal(const std::filesystem::path& file) {
-    if (showInFileManager(file))
-        return;
-    // Without a file manager service the folder itself is the next best thing.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(file.parent_path())));
+    // Asynchronous, so that a slow or missing service never holds the window.
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, fileManagerTimeoutMs), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, folder] {
+        if (watcher->isError())
+            QDesktopServices::openUrl(folder);
+        watcher->deleteLater();
+    });
 }
 
 void SystemDesktop::openUrl(const QString& address) {

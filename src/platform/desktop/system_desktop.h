@@ -2,10 +2,15 @@
 
 #include "platform/desktop/desktop.h"
 
+#include <QDBusConnection>
+
 // The desktop of the running system: Qt's file dialogs, the freedesktop file manager over
 // D-Bus, the default browser and the application's own icon.
 class SystemDesktop : public Desktop {
 public:
+    // bus: where the file manager is looked for.
+    explicit SystemDesktop(QDBusConnection bus = QDBusConnection::sessionBus());
+
     std::optional<std::vector<std::filesystem::path>>
     chooseOpen(const std::vector<std::string>& types) override;
     std::optional<std::filesystem::path> chooseSave(const QString& proposedName,
@@ -14,11 +19,10 @@ public:
     void openUrl(const QString& address) override;
     void beep() override;
     QIcon applicationIcon() const override;
+
+private:
+    QDBusConnection m_bus;
 };
 
 // Where the application icon lives in the resource system.
 inline constexpr const char* applicationIconResource = ":/plontrim/workbench/plon_logo.svg";
-
-// Asks the freedesktop file manager to show the file selected. False when no file manager
-// answered on the session bus.
-bool showInFileManager(const std::filesystem::path& file);
