@@ -1,15 +1,30 @@
+#include "platform/desktop/system_desktop.h"
 #include "platform/player/mpv_handle.h"
+#include "platform/player/player_surface.h"
+#include "tool/tool_descriptor.h"
+#include "workbench/workbench_types.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // The preview draws through mpv's OpenGL renderer; another scene graph (chosen with
+    // QT_QUICK_BACKEND) gets mpv's software renderer instead.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
-    QApplication::setApplicationName("PlonTrim");
+    QApplication::setApplicationName(ToolDescriptor::name);
     QApplication::setApplicationVersion(PLONTRIM_VERSION);
+
+    SystemDesktop desktop;
+    QApplication::setWindowIcon(desktop.applicationIcon());
+    registerWorkbenchTypes(ToolDescriptor::name);
+    registerPlayerTypes();
 
     // Prove the player library starts on this machine before any window needs it.
     try {
