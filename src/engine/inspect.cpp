@@ -27,12 +27,14 @@ TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
     Asset asset = Asset::open(url);
     if (asset.videoTracks().empty())
         throw ToolError(name + " contains no readable video.");
-    const AssetTrack& video = asset.videoTracks().front();
+    // Copies: the asset is handed on to the keyframe scan.
+    const AssetTrack video = asset.videoTracks().front();
     std::vector<CMFormatDescription> audioFormats;
     if (!asset.audioTracks().empty())
         audioFormats = asset.audioTracks().front().formatDescriptions;
 
-    std::vector<CMTime> keyframes = scanKeyframes(asset, video, KeyframeRead::Indexed, stop).times;
+    std::vector<CMTime> keyframes =
+        scanKeyframes(std::move(asset), video, KeyframeRead::Indexed, stop).times;
     const CMTime end = video.timeRange.end();
     if (keyframes.empty() || !(keyframes.front() < end))
         throw ToolError("No usable video keyframes were found.");

@@ -5,6 +5,7 @@
 #include "platform/media/sample_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -38,20 +39,24 @@ private:
 
 } // namespace
 
-KeyframeScan scanKeyframes(const Asset& asset, const AssetTrack& track, KeyframeRead how,
+KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead how,
                            const std::stop_token& stop) {
     KeyframeList list(track.timeRange);
-    if (how == KeyframeRead::Indexed) {
-        auto samples = readIndexedKeySamples(asset, track, [&] { throwIfCancelled(stop); });
+    std::optional<Asset> current(std::move(asset));
+    if (how == KeyframeRead::Indexed && current->hasSampleIndex()) {
+        auto samples = readIndexedKeySamples(*current, track, [&] { throwIfCancelled(stop); });
         if (samples) {
             for (const StoredSample& sample : *samples)
                 list.add(sample);
             return {std::move(list).sorted(), true};
         }
+        // The index path may have left the demuxer anywhere: start again from the file,
+        // closing the first demuxer before the second is opened.
+        const std::filesystem::path url = current->url();
+        current.reset();
+        current.emplace(Asset::open(url));
     }
-    // A fresh demuxer: the index path may have left the first one anywhere.
-    Asset fresh = Asset::open(asset.url());
-    SampleReader reader(fresh, track);
+    SampleReader reader(*current, track);
     for (;;) {
         throwIfCancelled(stop);
         std::optional<StoredSample> sample = reader.next();

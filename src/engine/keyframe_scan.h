@@ -21,8 +21,9 @@ struct KeyframeScan {
     bool usedIndex = false; // the index path gave the result
 };
 
-// Lists the keyframes of `track` of `asset`. Cancellation is checked once per sample
-// read. The every-sample read opens the file afresh, so `asset` may have been read
-// before. Throws MediaError when the file cannot be read, CancellationError when stopped.
-KeyframeScan scanKeyframes(const Asset& asset, const AssetTrack& track, KeyframeRead how,
+// Lists the keyframes of `track` of `asset`, which it takes over: a file is open only
+// once at a time, however large its sample tables. Cancellation is checked once per
+// sample read. When the index path fails the file is opened afresh for the full read.
+// Throws MediaError when the file cannot be read, CancellationError when stopped.
+KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead how,
                            const std::stop_token& stop);

@@ -32,12 +32,13 @@ TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Asset asset = Asset::open(fixture(c.file));
-        for (const AssetTrack& track : asset.videoTracks()) {
+        const std::vector<AssetTrack> tracks = Asset::open(fixture(c.file)).videoTracks();
+        for (const AssetTrack& track : tracks) {
             SCOPED_TRACE(track.trackID);
-            KeyframeScan full = scanKeyframes(asset, track, KeyframeRead::EverySample, {});
-            Asset fresh = Asset::open(fixture(c.file));
-            KeyframeScan indexed = scanKeyframes(fresh, track, KeyframeRead::Indexed, {});
+            KeyframeScan full =
+                scanKeyframes(Asset::open(fixture(c.file)), track, KeyframeRead::EverySample, {});
+            KeyframeScan indexed =
+                scanKeyframes(Asset::open(fixture(c.file)), track, KeyframeRead::Indexed, {});
             EXPECT_FALSE(full.usedIndex);
             EXPECT_EQ(indexed.usedIndex, c.indexUsable);
             EXPECT_FALSE(full.times.empty());
@@ -53,9 +54,9 @@ TEST(KeyframeScan, LeadInKeySampleMarkedDiscardIsNoKeyframe) {
     Asset asset = Asset::open(fixture("late_key.mp4"));
     const AssetTrack& track = asset.videoTracks()[0];
     for (KeyframeRead how : {KeyframeRead::EverySample, KeyframeRead::Indexed}) {
-        Asset fresh = Asset::open(fixture("late_key.mp4"));
-        EXPECT_EQ(seconds(scanKeyframes(fresh, track, how, {}).times),
-                  (std::vector<double>{1, 3, 5, 7}));
+        EXPECT_EQ(
+            seconds(scanKeyframes(Asset::open(fixture("late_key.mp4")), track, how, {}).times),
+            (std::vector<double>{1, 3, 5, 7}));
     }
     // The index path hands the lead-in key sample over too, marked discard.
     auto indexed = readIndexedKeySamples(asset, track, [] {});
@@ -72,8 +73,8 @@ TEST(KeyframeScan, IndexIsNotTrustedForAFileCutShort) {
     Asset asset = Asset::open(fixture("truncated.mp4"));
     EXPECT_FALSE(readIndexedKeySamples(asset, asset.videoTracks()[0], [] {}));
     // The full read then reports the damage instead of a shorter list.
-    EXPECT_THROW(scanKeyframes(asset, asset.videoTracks()[0], KeyframeRead::Indexed, {}),
-                 MediaError);
+    const AssetTrack track = asset.videoTracks()[0];
+    EXPECT_THROW(scanKeyframes(std::move(asset), track, KeyframeRead::Indexed, {}), MediaError);
 }
 
 TEST(KeyframeScan, CancellationIsCheckedOncePerSampleRead) {
@@ -91,7 +92,8 @@ TEST(KeyframeScan, CancellationIsCheckedOncePerSampleRead) {
     std::stop_source stop;
     stop.request_stop();
     for (KeyframeRead how : {KeyframeRead::EverySample, KeyframeRead::Indexed}) {
-        Asset fresh = Asset::open(fixture("gop2_9s.mp4"));
-        EXPECT_THROW(scanKeyframes(fresh, track, how, stop.get_token()), CancellationError);
+        EXPECT_THROW(
+            scanKeyframes(Asset::open(fixture("gop2_9s.mp4")), track, how, stop.get_token()),
+            CancellationError);
     }
 }
