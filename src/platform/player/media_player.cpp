@@ -212,7 +212,9 @@ void MediaPlayer::drainEvents() {
                 m_paused = *static_cast<int*>(change->data) != 0;
                 notifyObservers(true);
             } else if (name == mpv::property::timePos) {
-                if (change->format == MPV_FORMAT_DOUBLE && m_loaded)
+                // While a seek runs mpv reports its target, not a frame shown: the time is
+                // heard when the seek is done.
+                if (change->format == MPV_FORMAT_DOUBLE && m_loaded && !m_seeking)
                     timeChanged(*static_cast<double*>(change->data), false);
             }
             break;

@@ -54,6 +54,8 @@ public:
     bool playing() const { return m_loaded && !m_paused; }
     // The current item's file is open and its first frame decoded.
     bool loaded() const { return m_loaded; }
+    // A seek (or a step back) has been asked for and its frame is not shown yet.
+    bool seeking() const { return m_seeking; }
 
     const std::shared_ptr<PlayerCore>& core() const { return m_core; }
 

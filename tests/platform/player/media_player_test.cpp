@@ -38,6 +38,8 @@ bool holdsOpen(const fs::path& file) {
 }
 
 int colours(const QImage& image, QRect area);
+QImage referenceFrame(const fs::path& file, double seconds, const std::string& name);
+double difference(const QImage& a, const QImage& b);
 
 // A window with a player surface filling it, over a background colour the picture can be
 // told from, and one player with a time observer at 1/30 s.
@@ -76,6 +78,14 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "expected " << expected << ", last reported "
                                              << (times.empty() ? std::nan("") : times.back());
+    }
+
+    // The picture's box in the middle of the surface, at the video's own size.
+    QImage boxed(const QImage& window) {
+        const qreal ratio = this->window.effectiveDevicePixelRatio();
+        return window.copy(QRect(QPoint(160, 0) * ratio, QSize(320, 240) * ratio))
+            .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
     }
 
     QImage grab() { return window.grabWindow().convertToFormat(QImage::Format_RGB32); }
@@ -142,9 +152,7 @@ TEST_F(PlayerTest, LoadingShowsTheFirstFrameLetterboxed) {
         colours(picture, QRect(QPoint(170 * ratio, 10 * ratio), QPoint(470 * ratio, 230 * ratio))),
         20);
     // Upright and undistorted in its box: the same picture ffmpeg decodes.
-    const QImage shown = picture.copy(QRect(QPoint(160, 0) * ratio, QSize(320, 240) * ratio))
-                             .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = boxed(picture);
     const QImage expected = referenceFrame(fixture("gop2_9s.mp4"), 0, "player_first_frame")
                                 .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(expected.size(), QSize(320, 240));
@@ -159,7 +167,14 @@ TEST_F(PlayerTest, ExactSeekAndFrameSteps) {
     // 4.5 s lies between keyframes (every 2 s): an exact seek must not land on 4.0.
     player.seek(CMTime::fromSeconds(4.5, 60000));
     EXPECT_TRUE(reaches(4.5));
+    EXPECT_FALSE(player.seeking());
     EXPECT_NEAR(player.currentTime().seconds(), 4.5, 1e-3);
+    // The picture is the frame at 4.5 s, not the keyframe at 4.0 s before it.
+    const QImage shown = boxed(pictureShown());
+    const fs::path file = fixture("gop2_9s.mp4");
+    const double there = difference(shown, referenceFrame(file, 4.5, "player_seek_45"));
+    EXPECT_LT(there, 8);
+    EXPECT_GT(difference(shown, referenceFrame(file, 4.0, "player_seek_40")), there + 5);
 
     player.step(1);
     EXPECT_TRUE(reaches(4.5 + frame));
