@@ -43,7 +43,7 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
                            const std::stop_token& stop) {
     KeyframeList list(track.timeRange);
     std::optional<Asset> current(std::move(asset));
-    if (how == KeyframeRead::Indexed && current->hasSampleIndex()) {
+    if (how == KeyframeRead::Indexed && indexCoversTrack(*current, track)) {
         auto samples = readIndexedKeySamples(*current, track, [&] { throwIfCancelled(stop); });
         if (samples) {
             for (const StoredSample& sample : *samples)

@@ -60,19 +60,25 @@ bool readIndexedSample(AVFormatContext* context, int streamIndex, const AVIndexE
 
 } // namespace
 
-std::optional<std::vector<StoredSample>>
-readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
-                      const std::function<void()>& eachSample) {
+bool indexCoversTrack(const Asset& asset, const AssetTrack& track) {
     AVFormatContext* context = asset.formatContext();
     if (!asset.hasSampleIndex() || track.trackID < 0 ||
         track.trackID >= static_cast<int>(context->nb_streams))
+        return false;
+    const AVStream* stream = context->streams[track.trackID];
+    const int count = avformat_index_get_entries_count(stream);
+    // A fragmented file announces no samples in its header.
+    return count > 0 && stream->nb_frames == count;
+}
+
+std::optional<std::vector<StoredSample>>
+readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
+                      const std::function<void()>& eachSample) {
+    if (!indexCoversTrack(asset, track))
         return std::nullopt;
+    AVFormatContext* context = asset.formatContext();
     AVStream* stream = context->streams[track.trackID];
     const int count = avformat_index_get_entries_count(stream);
-    // A fragmented file announces no samples in its header and indexes its fragments
-    // only as they are read: the index does not cover the track.
-    if (count <= 0 || stream->nb_frames != count)
-        return std::nullopt;
     std::vector<const AVIndexEntry*> entries;
     std::vector<FileInput::ByteRange> unread;
     size_t keys = 0;

@@ -28,3 +28,9 @@
 std::optional<std::vector<StoredSample>>
 readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
                       const std::function<void()>& eachSample);
+
+// Whether the file's sample index lists the whole track, so that readIndexedKeySamples
+// can try it: a QuickTime/MPEG-4 file whose header lists every sample of the track (a
+// fragmented file indexes its fragments only as they are read). Looks at the index only;
+// the demuxer does not move.
+bool indexCoversTrack(const Asset& asset, const AssetTrack& track);
