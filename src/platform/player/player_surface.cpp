@@ -10,10 +10,12 @@
 #include <QOpenGLFramebufferObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSGRendererInterface>
-#include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QSysInfo>
 
+#include <cstring>
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 #include <mutex>
@@ -94,7 +96,11 @@ public:
                     m_framebuffer->texture(), m_window, pixels));
             }
         }
+        // The picture the node shows now is freed only once the node shows the next one:
+        // a new texture at the old one's address would look unchanged to the scene graph.
+        std::unique_ptr<QSGTexture> shownBefore;
         if (!m_opengl && m_pending) {
+            shownBefore = std::move(m_texture);
             renderSoftware();
             m_pending = false;
         }
@@ -111,14 +117,17 @@ private:
             }
             return;
         }
-        if (!m_picture) {
-            m_picture = new QSGSimpleTextureNode;
+        const bool added = m_picture != nullptr;
+        if (!added) {
+            m_picture = m_window->createImageNode();
             m_picture->setFiltering(QSGTexture::Linear);
-            appendChildNode(m_picture);
         }
         m_picture->setTexture(m_texture.get());
+        m_picture->setSourceRect(QRectF(QPointF(0, 0), m_texture->textureSize()));
         m_picture->setRect(rect);
-        m_picture->markDirty(QSGNode::DirtyMaterial);
+        // Only a complete node joins the tree: the software renderer reads it at once.
+        if (!added)
+            appendChildNode(m_picture);
     }
 
     // Before the scene is drawn: mpv draws the current frame into the picture's buffer.
@@ -143,10 +152,12 @@ private:
 
     void renderSoftware() {
         if (m_image.size() != m_pixels)
-            m_image = QImage(m_pixels, QImage::Format_RGBX8888);
+            m_image = QImage(m_pixels, QImage::Format_RGB32);
         int size[2] = {m_pixels.width(), m_pixels.height()};
         size_t stride = static_cast<size_t>(m_image.bytesPerLine());
-        char format[] = "rgb0";
+        // RGB32 is one native-endian 0xffRRGGBB word per pixel.
+        char format[5];
+        std::strcpy(format, QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "bgr0" : "0rgb");
         int block = 0;
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_SW_SIZE, size},
@@ -170,7 +181,7 @@ private:
     QImage m_image;
     QSize m_pixels;
     bool m_pending = true;
-    QSGSimpleTextureNode* m_picture = nullptr;
+    QSGImageNode* m_picture = nullptr;
 };
 
 } // namespace

@@ -6,9 +6,13 @@
 #include "support/process.h"
 #include "support/qt/screenshots.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -256,4 +260,53 @@ TEST(PlayerWithoutSurface, AnItemWaitsForTheFirstSurface) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(eventually([&] { return !times.empty() && std::abs(times.back() - 2.5) < 1e-3; }));
+}
+
+// The software scene graph is chosen once per process, so the check runs in a child
+// process of this test program with QT_QUICK_BACKEND set.
+TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
+    if (qEnvironmentVariable("QT_QUICK_BACKEND") == "software") {
+        QQuickWindow window;
+        window.resize(320, 240);
+        auto* surface = new PlayerSurface(window.contentItem());
+        surface->setSize(QSizeF(320, 240));
+        MediaPlayer player{MpvOptions{"no"}};
+        surface->setPlayer(&player);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        double reported = NAN;
+        player.addPeriodicTimeObserver(CMTime::make(1, 30),
+                                       [&](const CMTime& time) { reported = time.seconds(); });
+        player.replaceCurrentItem(fixture("gop2_9s.mp4"));
+        player.seek(CMTime::fromSeconds(4.5, 60000));
+        ASSERT_TRUE(eventually([&] { return std::abs(reported - 4.5) < 1e-3; }));
+        QTest::qWait(300);
+        QImage picture;
+        EXPECT_TRUE(eventually([&] {
+            // What the screen shows: the software scene graph's own grab leaves out
+            // textures made during the frame.
+            picture = window.screen()
+                          ->grabWindow(window.winId())
+                          .toImage()
+                          .convertToFormat(QImage::Format_RGB32);
+            return colours(picture, QRect(10, 10, 300, 220)) > 20;
+        }));
+        keepScreenshot(picture, "player_software");
+        const QImage expected = referenceFrame(fixture("gop2_9s.mp4"), 4.5, "player_software")
+                                    .convertToFormat(QImage::Format_RGB32);
+        EXPECT_LT(difference(picture.scaled(320, 240), expected), 8);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QUICK_BACKEND", "software");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=PlayerSoftwareRenderer.DrawsThePictureWithoutOpenGL"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
