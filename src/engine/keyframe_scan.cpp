@@ -44,6 +44,9 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
     KeyframeList list(track.timeRange);
     std::optional<Asset> current(std::move(asset));
     if (how == KeyframeRead::Indexed && indexCoversTrack(*current, track)) {
+        // Cut short: the full read would only come to the same failure, later.
+        if (indexReachesPastEnd(*current, track))
+            throw incompleteFileError(current->url().filename().string());
         auto samples = readIndexedKeySamples(*current, track, [&] { throwIfCancelled(stop); });
         if (samples) {
             for (const StoredSample& sample : *samples)

@@ -71,7 +71,10 @@ TEST(KeyframeScan, LeadInKeySampleMarkedDiscardIsNoKeyframe) {
 
 TEST(KeyframeScan, IndexIsNotTrustedForAFileCutShort) {
     Asset asset = Asset::open(fixture("truncated.mp4"));
+    EXPECT_TRUE(indexReachesPastEnd(asset, asset.videoTracks()[0]));
     EXPECT_FALSE(readIndexedKeySamples(asset, asset.videoTracks()[0], [] {}));
+    Asset whole = Asset::open(fixture("gop2_9s.mp4"));
+    EXPECT_FALSE(indexReachesPastEnd(whole, whole.videoTracks()[0]));
     // The full read then reports the damage instead of a shorter list.
     const AssetTrack track = asset.videoTracks()[0];
     EXPECT_THROW(scanKeyframes(std::move(asset), track, KeyframeRead::Indexed, {}), MediaError);

@@ -71,6 +71,23 @@ bool indexCoversTrack(const Asset& asset, const AssetTrack& track) {
     return count > 0 && stream->nb_frames == count;
 }
 
+bool indexReachesPastEnd(const Asset& asset, const AssetTrack& track) {
+    AVFormatContext* context = asset.formatContext();
+    if (track.trackID < 0 || track.trackID >= static_cast<int>(context->nb_streams))
+        return false;
+    AVStream* stream = context->streams[track.trackID];
+    const int64_t size = avio_size(context->pb);
+    if (size < 0)
+        return false;
+    const int count = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (entry && entry->pos >= 0 && entry->pos + entry->size > size)
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::vector<StoredSample>>
 readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
                       const std::function<void()>& eachSample) {

@@ -34,3 +34,7 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
 // fragmented file indexes its fragments only as they are read). Looks at the index only;
 // the demuxer does not move.
 bool indexCoversTrack(const Asset& asset, const AssetTrack& track);
+
+// Whether a sample the index lists for the track lies, wholly or in part, beyond the end
+// of the file: the file was cut short. Looks at the index only.
+bool indexReachesPastEnd(const Asset& asset, const AssetTrack& track);

@@ -11,6 +11,10 @@ struct PacketUnref {
 
 } // namespace
 
+MediaError incompleteFileError(const std::string& fileName) {
+    return MediaError(fileName + ": The file is incomplete: it ends before its last video sample.");
+}
+
 SampleReader::SampleReader(const Asset& asset, const AssetTrack& track)
     : m_context(asset.formatContext()), m_indexed(asset.hasSampleIndex()),
       m_name(asset.url().filename().string()), m_streamIndex(track.trackID),
@@ -29,8 +33,7 @@ std::optional<StoredSample> SampleReader::next() {
             // samples that are missing.
             if (m_indexed &&
                 m_count < avformat_index_get_entries_count(m_context->streams[m_streamIndex]))
-                throw MediaError(m_name +
-                                 ": The file is incomplete: it ends before its last video sample.");
+                throw incompleteFileError(m_name);
             return std::nullopt;
         }
         PacketUnref unref{m_packet.get()};

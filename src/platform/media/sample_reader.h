@@ -14,6 +14,9 @@ struct StoredSample {
     int64_t position = -1;   // byte offset in the file, -1 when unknown
 };
 
+// The failure of reading a file that ends before the samples its header lists.
+MediaError incompleteFileError(const std::string& fileName);
+
 // Reads one track's stored samples in storage order, undecoded; every other stream of
 // the asset is skipped by the demuxer. The asset must outlive the reader.
 class SampleReader {
