@@ -188,7 +188,7 @@ TEST(SystemDesktop, SavePanelProposesTheNameAndTheMovieTypes) {
 
 TEST(SystemDesktop, OpenPanelReturnsSeveralFilesOrNone) {
     const std::filesystem::path folder = scratchDirectory("open_panel");
-    for (const char* name : {"a.mp4", "b.mov"})
+    for (const char* name : {"a.mp4", "b.mp4"})
         std::ofstream(folder / name) << "x";
     SystemDesktop desktop;
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
@@ -197,14 +197,16 @@ TEST(SystemDesktop, OpenPanelReturnsSeveralFilesOrNone) {
         fileMode = panel.fileMode();
         filters = panel.mimeTypeFilters();
         panel.setDirectory(QString::fromStdString(folder.string()));
-        panel.findChild<QLineEdit*>("fileNameEdit")->setText("\"a.mp4\" \"b.mov\"");
+        const QString a = QString::fromStdString((folder / "a.mp4").string());
+        const QString b = QString::fromStdString((folder / "b.mp4").string());
+        panel.findChild<QLineEdit*>("fileNameEdit")->setText("\"" + a + "\" \"" + b + "\"");
         QMetaObject::invokeMethod(&panel, "accept");
     });
     const auto chosen = desktop.chooseOpen({"video/mp4", "video/quicktime"});
     EXPECT_EQ(fileMode, QFileDialog::ExistingFiles);
     EXPECT_EQ(filters, (QStringList{"video/mp4", "video/quicktime"}));
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->size(), 2u);
+    EXPECT_EQ(*chosen, (std::vector<std::filesystem::path>{folder / "a.mp4", folder / "b.mp4"}));
 
     answerPanel([](QFileDialog& panel) { panel.reject(); });
     EXPECT_EQ(desktop.chooseOpen({"video/mp4"}), std::nullopt);

@@ -268,6 +268,10 @@ TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
     if (qEnvironmentVariable("QT_QUICK_BACKEND") == "software") {
         QQuickWindow window;
         window.resize(320, 240);
+        // The check reads the screen, shared with other tests' windows, which open at the
+        // top left: this one keeps to the opposite corner.
+        const QRect screen = window.screen()->geometry();
+        window.setPosition(screen.right() - 330, screen.bottom() - 250);
         auto* surface = new PlayerSurface(window.contentItem());
         surface->setSize(QSizeF(320, 240));
         MediaPlayer player{MpvOptions{"no"}};

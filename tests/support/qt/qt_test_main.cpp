@@ -7,16 +7,85 @@
 #include <QSGRendererInterface>
 #include <gtest/gtest.h>
 
-// The Qt tests share one application object, made before any test runs; views need a
-// real display, which ./test provides through Xvfb. The QML types are registered as the
-// application registers them, and the scene graph draws with OpenGL as in the app.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A virtual X server of this test process's own. Tests run in parallel, and windows of
+// different processes on one shared display overlap and take each other's keyboard focus;
+// on a display of its own each test has the screen and the keyboard to itself. Without
+// Xvfb the display the process was given is used.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        if (std::getenv("PLONTRIM_SHARED_DISPLAY"))
+            return;
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        m_server = fork();
+        if (m_server == 0) {
+            close(pipeEnds[0]);
+            const std::string fd = std::to_string(pipeEnds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        if (m_server < 0) {
+            close(pipeEnds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeEnds[0]);
+        if (number.empty()) {
+            stop();
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~OwnDisplay() { stop(); }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+private:
+    void stop() {
+        if (m_server <= 0)
+            return;
+        kill(m_server, SIGTERM);
+        waitpid(m_server, nullptr, 0);
+        m_server = -1;
+    }
+
+    pid_t m_server = -1;
+};
+
+} // namespace
+
+// The Qt tests share one application object, made before any test runs. The QML types are
+// registered as the application registers them, and the scene graph draws with OpenGL as
+// in the app.
 int main(int argc, char** argv) {
+    OwnDisplay display;
     // A test that checks another renderer runs itself again with QT_QUICK_BACKEND set.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QApplication app(argc, argv);
-    registerWorkbenchTypes(ToolDescriptor::name);
-    registerPlayerTypes();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        registerWorkbenchTypes(ToolDescriptor::name);
+        registerPlayerTypes();
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }
