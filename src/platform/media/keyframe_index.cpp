@@ -95,15 +95,21 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
         return std::nullopt;
     AVFormatContext* context = asset.formatContext();
     AVStream* stream = context->streams[track.trackID];
+    // A parser would look at the contents that are not read; the asset's samples come
+    // as stored, without one.
+    if (av_stream_get_parser(stream) || !(context->flags & AVFMT_FLAG_NOPARSE))
+        return std::nullopt;
     const int count = avformat_index_get_entries_count(stream);
-    std::vector<const AVIndexEntry*> entries;
+    // Copies: the demuxer may grow (and so move) its index while it reads.
+    std::vector<AVIndexEntry> entries;
+    entries.reserve(static_cast<size_t>(count));
     std::vector<FileInput::ByteRange> unread;
     size_t keys = 0;
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
         if (!entry || entry->pos < 0 || entry->size < 0)
             return std::nullopt;
-        entries.push_back(entry);
+        entries.push_back(*entry);
         if (entry->flags & AVINDEX_KEYFRAME)
             ++keys;
         else
@@ -118,14 +124,14 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
     Packet packet = makePacket();
     // The last sample first: a file cut short, or samples the header does not describe,
     // send the caller to the full read before any time is spent.
-    if (!readIndexedSample(context, track.trackID, *entries.back(), packet.get()))
+    if (!readIndexedSample(context, track.trackID, entries.back(), packet.get()))
         return std::nullopt;
     if (readPacketOf(context, track.trackID, packet.get())) {
         av_packet_unref(packet.get());
         return std::nullopt;
     }
 
-    if (av_seek_frame(context, track.trackID, entries.front()->timestamp,
+    if (av_seek_frame(context, track.trackID, entries.front().timestamp,
                       AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0)
         return std::nullopt;
     // Direct I/O: each sample is asked of the input as one read of its own bytes, so the
@@ -133,10 +139,6 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
     ReadEverythingAgain restore{asset.input()};
     asset.input().skipContentsOf(std::move(unread));
     context->pb->direct = 1;
-    // A parser would look at the contents that are not read; the asset's samples come
-    // as stored, without one.
-    if (av_stream_get_parser(stream) || !(context->flags & AVFMT_FLAG_NOPARSE))
-        return std::nullopt;
     std::vector<StoredSample> samples;
     samples.reserve(keys);
     size_t next = 0;
@@ -145,7 +147,7 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
         if (!readPacketOf(context, track.trackID, packet.get()))
             break;
         PacketUnref unref{packet.get()};
-        if (next >= entries.size() || !isEntry(*packet, *entries[next]))
+        if (next >= entries.size() || !isEntry(*packet, entries[next]))
             return std::nullopt;
         ++next;
         if (packet->flags & AV_PKT_FLAG_KEY)
