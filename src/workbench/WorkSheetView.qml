@@ -42,6 +42,7 @@ Popup {
   palette.buttonText: "white"
   palette.highlight: PlonStyle.accent
   palette.mid: "#4a4e59"
+  palette.midlight: "#2b2f3a"
   palette.dark: PlonStyle.accent
 
   T.Overlay.modal: Rectangle {
