@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
@@ -63,6 +64,11 @@ SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::st
 }
 
 void SystemDesktop::reveal(const std::filesystem::path& file) {
+#ifdef Q_OS_MACOS
+    // The Finder selects the file itself.
+    if (QProcess::startDetached("open", {"-R", toQString(file)}))
+        return;
+#endif
     // Without a file manager on the bus the folder itself is the next best thing.
     const QUrl folder = QUrl::fromLocalFile(toQString(file.parent_path()));
     if (!m_bus.isConnected()) {

@@ -50,4 +50,10 @@ inline constexpr const char* absoluteExact = "absolute+exact";
 inline constexpr const char* keepOpenYes = "yes";
 } // namespace value
 
+// Pixel layouts of the software renderer.
+namespace softwareFormat {
+inline constexpr const char* bgr0 = "bgr0";
+inline constexpr const char* zeroRgb = "0rgb";
+} // namespace softwareFormat
+
 } // namespace mpv

@@ -2,6 +2,7 @@
 
 #include "platform/player/media_player.h"
 #include "platform/player/mpv_handle.h"
+#include "platform/player/mpv_names.h"
 #include "platform/player/player_core.h"
 
 #include <QImage>
@@ -157,7 +158,9 @@ private:
         size_t stride = static_cast<size_t>(m_image.bytesPerLine());
         // RGB32 is one native-endian 0xffRRGGBB word per pixel.
         char format[5];
-        std::strcpy(format, QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "bgr0" : "0rgb");
+        std::strcpy(format, QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                                ? mpv::softwareFormat::bgr0
+                                : mpv::softwareFormat::zeroRgb);
         int block = 0;
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_SW_SIZE, size},
@@ -203,8 +206,11 @@ void PlayerSurface::setPlayer(MediaPlayer* player) {
     if (m_player)
         disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
-    if (player)
+    if (player) {
         connect(player, &MediaPlayer::itemChanged, this, &QQuickItem::update);
+        // A player that goes away takes its picture (and its renderer) with it.
+        connect(player, &QObject::destroyed, this, &QQuickItem::update);
+    }
     update();
     emit playerChanged();
 }
