@@ -59,11 +59,19 @@ void MediaPlayer::wakeUp(void* player) {
         QMetaObject::invokeMethod(self, &MediaPlayer::drainEvents, Qt::QueuedConnection);
 }
 
-void MediaPlayer::command(std::initializer_list<const char*> arguments) {
+void MediaPlayer::command(std::initializer_list<const char*> arguments, uint64_t reply) {
     std::vector<const char*> list(arguments);
     list.push_back(nullptr);
     // Failures here (a seek racing the end of a file) leave the player as it was.
-    mpv_command_async(m_core->handle(), 0, list.data());
+    mpv_command_async(m_core->handle(), reply, list.data());
+}
+
+void MediaPlayer::startSeeking(std::initializer_list<const char*> arguments) {
+    // mpv answers the command before the seek's own restart, and after any restart that
+    // came before it: only a restart after the answer ends this seek.
+    m_seeking = true;
+    m_seekAnswered = false;
+    command(arguments, ++m_seekReply);
 }
 
 void MediaPlayer::replaceCurrentItem(const std::optional<std::filesystem::path>& file) {
@@ -111,8 +119,7 @@ void MediaPlayer::seek(const CMTime& time) {
 
 void MediaPlayer::seekTo(double seconds) {
     const std::string target = number(seconds);
-    m_seeking = true;
-    command({mpv::command::seek, target.c_str(), mpv::value::absoluteExact});
+    startSeeking({mpv::command::seek, target.c_str(), mpv::value::absoluteExact});
 }
 
 void MediaPlayer::step(int frames) {
@@ -129,8 +136,7 @@ void MediaPlayer::step(int frames) {
         return;
     }
     if (frames == -1) {
-        m_seeking = true;
-        command({mpv::command::frameBackStep});
+        startSeeking({mpv::command::frameBackStep});
         return;
     }
     // Further than one frame: an exact seek by that many frame durations.
@@ -197,8 +203,14 @@ void MediaPlayer::drainEvents() {
                 m_loaded = false;
             break;
         }
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == m_seekReply)
+                m_seekAnswered = true;
+            break;
         case MPV_EVENT_PLAYBACK_RESTART:
             // A seek or a load has finished: the time jumped.
+            if (m_seeking && !m_seekAnswered)
+                break; // the end of an earlier seek; this one is still under way
             m_seeking = false;
             if (m_loaded)
                 timeChanged(doubleProperty(handle, mpv::property::timePos), true);

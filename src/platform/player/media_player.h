@@ -76,7 +76,8 @@ private:
     void onRendererAttached();
     void onRendererDetached();
     void load();
-    void command(std::initializer_list<const char*> arguments);
+    void command(std::initializer_list<const char*> arguments, uint64_t reply = 0);
+    void startSeeking(std::initializer_list<const char*> arguments);
     void seekTo(double seconds);
     void timeChanged(std::optional<double> seconds, bool jumped);
     void notifyObservers(bool jumped);
@@ -90,6 +91,8 @@ private:
     bool m_paused = true;
     std::optional<double> m_pendingSeek;
     bool m_seeking = false;
+    bool m_seekAnswered = false;
+    uint64_t m_seekReply = 0;
     int m_pendingSteps = 0;
     std::optional<double> m_time;
     ObserverToken m_nextToken = 1;
