@@ -194,13 +194,22 @@ TEST_F(PlayerTest, ObserverFiresWhilePlayingAndStopsAfterRemoval) {
     player.seek(CMTime::make(1, 1));
     ASSERT_TRUE(reaches(1.0));
     times.clear();
+    // A slower observer beside the one at 1/30 s hears every half second of media time.
+    std::vector<double> halves;
+    const auto halfToken = player.addPeriodicTimeObserver(
+        CMTime::make(1, 2), [&](const CMTime& time) { halves.push_back(time.seconds()); });
     player.play();
-    ASSERT_TRUE(eventually([&] { return times.size() >= 10; }));
+    ASSERT_TRUE(eventually([&] { return times.size() >= 40; }));
     EXPECT_TRUE(player.playing());
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_GE(times[i], times[i - 1]);
     EXPECT_GT(times.back(), 1.0);
     keepScreenshot(window.grabWindow(), "player_playing");
+    ASSERT_GE(halves.size(), 3u);
+    // The first two calls are the start of playback; then one per half second.
+    for (size_t i = 2; i < halves.size(); ++i)
+        EXPECT_NEAR(halves[i] - halves[i - 1], 0.5, 1.0 / 30 + 1e-3);
+    player.removeTimeObserver(halfToken);
 
     player.removeTimeObserver(token);
     const size_t heard = times.size();
