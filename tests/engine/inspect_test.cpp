@@ -5,6 +5,7 @@
 #include "platform/media/stream_time.h"
 #include "support/ffprobe.h"
 #include "support/fixtures.h"
+#include "support/time_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<double> seconds(const std::vector<CMTime>& times) {
-    std::vector<double> result;
-    for (const CMTime& time : times)
-        result.push_back(time.seconds());
-    return result;
-}
 
 // The keyframe list worked out from ffprobe's packets and stream range alone.
 std::vector<CMTime> keyframesByFfprobe(const fs::path& file) {

@@ -3,19 +3,9 @@
 #include "engine/cancellation.h"
 #include "platform/media/keyframe_index.h"
 #include "support/fixtures.h"
+#include "support/time_lists.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-std::vector<double> seconds(const std::vector<CMTime>& times) {
-    std::vector<double> result;
-    for (const CMTime& time : times)
-        result.push_back(time.seconds());
-    return result;
-}
-
-} // namespace
 
 // The fast path must never change the answer: on every file both ways give one list.
 TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {

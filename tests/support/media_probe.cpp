@@ -1,5 +1,6 @@
 #include "support/media_probe.h"
 
+#include "platform/media/av_handles.h"
 #include "support/process.h"
 
 #include <algorithm>
@@ -18,27 +19,11 @@ namespace media_probe {
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ScaleFree {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-
-std::unique_ptr<AVFormatContext, InputCloser> openInput(const std::filesystem::path& file) {
+InputFormatContext openInput(const std::filesystem::path& file) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0)
         throw std::runtime_error("cannot open " + file.string());
-    std::unique_ptr<AVFormatContext, InputCloser> context(raw);
+    InputFormatContext context(raw);
     if (avformat_find_stream_info(context.get(), nullptr) < 0)
         throw std::runtime_error("cannot read " + file.string());
     return context;
@@ -103,7 +88,7 @@ File probe(const std::filesystem::path& file) {
         }
         probed.streams.push_back(stream);
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    ::Packet packet(av_packet_alloc());
     while (av_read_frame(context.get(), packet.get()) >= 0) {
         Packet read;
         read.stream = packet->stream_index;
@@ -146,15 +131,15 @@ Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& w
         throw std::runtime_error("no video in " + file.string());
     const AVStream* stream = context->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
+    CodecContext decoder(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(decoder.get(), stream->codecpar);
     decoder->pkt_timebase = stream->time_base;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         throw std::runtime_error("cannot decode " + file.string());
 
     Decoded decoded;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    ::Packet packet(av_packet_alloc());
+    ::Frame frame(av_frame_alloc());
     auto receive = [&] {
         for (;;) {
             const int status = avcodec_receive_frame(decoder.get(), frame.get());
@@ -173,10 +158,10 @@ Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& w
                 picture.height = frame->height;
                 picture.time = frame->best_effort_timestamp * av_q2d(stream->time_base);
                 picture.luma.resize(static_cast<size_t>(frame->width) * frame->height);
-                std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(
-                    frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                    frame->width, frame->height, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr,
-                    nullptr));
+                SwsHandle scale(sws_getContext(frame->width, frame->height,
+                                               static_cast<AVPixelFormat>(frame->format),
+                                               frame->width, frame->height, AV_PIX_FMT_GRAY8,
+                                               SWS_POINT, nullptr, nullptr, nullptr));
                 uint8_t* planes[1] = {picture.luma.data()};
                 const int strides[1] = {frame->width};
                 sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes,

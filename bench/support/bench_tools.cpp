@@ -1,0 +1,93 @@
+#include "support/bench_tools.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+// Runs a program with its output thrown away; wall time and the child's peak memory.
+Run run(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        FILE* null = std::fopen("/dev/null", "w");
+        if (null) {
+            dup2(fileno(null), STDOUT_FILENO);
+            dup2(fileno(null), STDERR_FILENO);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("wait failed");
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + command.front() + " " + command.back());
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+void shell(const std::string& script) {
+    if (std::system(("bash -euo pipefail -c '" + script + "'").c_str()) != 0)
+        throw std::runtime_error("could not make the media:\n" + script);
+}
+
+// A short segment is encoded and then copied end to end: far quicker than encoding the
+// whole length, and the result has the same structure.
+fs::path makeMedia(const fs::path& folder, const std::string& name, const std::string& size,
+                   const std::string& rateControl, int segmentSeconds, int copies) {
+    const fs::path target = folder / name;
+    if (fs::exists(target))
+        return target;
+    fs::create_directories(folder);
+    std::cerr << "making " << target << " (once)...\n";
+    const std::string segment = (folder / ("segment-" + name)).string();
+    const std::string list = (folder / ("list-" + name + ".txt")).string();
+    const std::string partial = (folder / ("partial-" + name)).string();
+    shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=" + size +
+          ":rate=30:duration=" + std::to_string(segmentSeconds) +
+          " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" +
+          std::to_string(segmentSeconds) +
+          " -c:v libx264 -preset ultrafast -g 60 -keyint_min 60 -sc_threshold 0 "
+          "-pix_fmt yuv420p " +
+          rateControl + " -c:a aac -b:a 96k -shortest -f mp4 " + segment);
+    std::string lines;
+    for (int i = 0; i < copies; ++i)
+        lines += "file " + fs::path(segment).filename().string() + "\n";
+    shell("printf \"%s\" \"" + lines + "\" > " + list);
+    shell("ffmpeg -v error -nostdin -y -f concat -safe 0 -i " + list + " -c copy -f mp4 " +
+          partial);
+    fs::rename(partial, target);
+    fs::remove(segment);
+    fs::remove(list);
+    return target;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+fs::path defaultCli() {
+    // The build tree keeps the benchmarks in bench/ and the command line tool in src/.
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path() / "src" / "plontrim-cli";
+}
+
+} // namespace bench

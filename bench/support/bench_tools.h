@@ -1,0 +1,34 @@
+#pragma once
+
+// What the benchmarks share: running the tools being compared, making long test media once,
+// and the figures they print.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Run {
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs a program with its output thrown away; wall time and the child's peak memory.
+Run run(const std::vector<std::string>& command);
+
+// Runs a bash script, failing on its first failing command.
+void shell(const std::string& script);
+
+// A long H.264 + AAC file in `folder`, made once: a short segment is encoded and then
+// copied end to end, far quicker than encoding the whole length, with the same structure.
+std::filesystem::path makeMedia(const std::filesystem::path& folder, const std::string& name,
+                                const std::string& size, const std::string& rateControl,
+                                int segmentSeconds, int copies);
+
+double median(std::vector<double> values);
+
+// plontrim-cli of the same build tree.
+std::filesystem::path defaultCli();
+
+} // namespace bench
