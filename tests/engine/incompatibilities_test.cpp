@@ -16,7 +16,7 @@ CMFormatDescription format(MediaType type, int variant) {
     return CMFormatDescription(content);
 }
 
-struct ClipSpec {
+struct ClipTraits {
     FourCharCode codec = fourCharCode("avc1");
     CGSize size{1920, 1080};
     CGAffineTransform transform;
@@ -25,20 +25,20 @@ struct ClipSpec {
     int audioRate = 48000; // 0: no audio
 };
 
-TrimClip clipOf(const ClipSpec& spec) {
+TrimClip clipOf(const ClipTraits& traits) {
     const CMTime end = CMTime::make(10, 1);
     std::vector<CMFormatDescription> audio;
-    if (spec.audioRate)
-        audio.push_back(format(MediaType::Audio, spec.audioRate));
-    return TrimClip("/clips/x.mp4", CMTime::zero(), end, {CMTime::zero(), end}, spec.codec,
-                    spec.size, spec.transform, spec.fps,
-                    {format(MediaType::Video, spec.videoVariant)}, audio, CMTime::zero(), end);
+    if (traits.audioRate)
+        audio.push_back(format(MediaType::Audio, traits.audioRate));
+    return TrimClip("/clips/x.mp4", CMTime::zero(), end, {CMTime::zero(), end}, traits.codec,
+                    traits.size, traits.transform, traits.fps,
+                    {format(MediaType::Video, traits.videoVariant)}, audio, CMTime::zero(), end);
 }
 
-std::vector<std::string> linesFor(const std::vector<ClipSpec>& specs) {
+std::vector<std::string> linesFor(const std::vector<ClipTraits>& traitsList) {
     std::vector<TrimClip> clips;
-    for (const ClipSpec& spec : specs)
-        clips.push_back(clipOf(spec));
+    for (const ClipTraits& traits : traitsList)
+        clips.push_back(clipOf(traits));
     return TrimEngine::incompatibilities(clips);
 }
 
@@ -47,25 +47,25 @@ using Lines = std::vector<std::string>;
 } // namespace
 
 TEST(Incompatibilities, NamesEachDifferenceFromTheFirstClipInAFixedOrder) {
-    const ClipSpec base;
-    ClipSpec hevc = base;
+    const ClipTraits base;
+    ClipTraits hevc = base;
     hevc.codec = fourCharCode("hvc1");
     hevc.videoVariant = 2;
-    ClipSpec portrait = base;
+    ClipTraits portrait = base;
     portrait.transform = {0, 1, -1, 0, 1080, 0};
-    ClipSpec small = base;
+    ClipTraits small = base;
     small.size = {1280, 720};
-    ClipSpec ntsc = base;
+    ClipTraits ntsc = base;
     ntsc.fps = 29.97f;
-    ClipSpec nearlyNtsc = ntsc;
+    ClipTraits nearlyNtsc = ntsc;
     nearlyNtsc.fps = 29.975f;
-    ClipSpec otherSettings = base;
+    ClipTraits otherSettings = base;
     otherSettings.videoVariant = 7;
-    ClipSpec cd = base;
+    ClipTraits cd = base;
     cd.audioRate = 44100;
-    ClipSpec silent = base;
+    ClipTraits silent = base;
     silent.audioRate = 0;
-    ClipSpec everything = hevc;
+    ClipTraits everything = hevc;
     everything.size = {1280, 720};
     everything.transform = portrait.transform;
     everything.fps = 25;
@@ -73,7 +73,7 @@ TEST(Incompatibilities, NamesEachDifferenceFromTheFirstClipInAFixedOrder) {
 
     struct Case {
         const char* what;
-        std::vector<ClipSpec> clips;
+        std::vector<ClipTraits> clips;
         Lines lines;
     };
     const std::vector<Case> cases = {
