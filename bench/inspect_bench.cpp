@@ -22,23 +22,16 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 int main(int argc, char* argv[]) {
-    fs::path cli = defaultCli();
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--cli")
-            cli = argv[i + 1];
-        else if (option == "--runs")
-            runs = std::max(1, std::atoi(argv[i + 1]));
-    }
-    if (!fs::exists(cli)) {
-        std::cerr << "no plontrim-cli at " << cli << " (use --cli PATH)\n";
+    Options options;
+    try {
+        options = parseOptions(argc, argv, 5);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
         return 2;
     }
-    const char* mediaVariable = std::getenv("PLONTRIM_BENCH_MEDIA");
-    const fs::path media = mediaVariable
-                               ? fs::path(mediaVariable)
-                               : fs::read_symlink("/proc/self/exe").parent_path() / "media";
+    const fs::path& cli = options.cli;
+    const int runs = options.runs;
+    const fs::path& media = options.media;
 
     struct Subject {
         const char* what;

@@ -90,4 +90,22 @@ fs::path defaultCli() {
     return self.parent_path().parent_path() / "src" / "plontrim-cli";
 }
 
+Options parseOptions(int argc, char* argv[], int defaultRuns) {
+    Options options{defaultCli(), defaultRuns, {}};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--cli")
+            options.cli = argv[i + 1];
+        else if (option == "--runs")
+            options.runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (!fs::exists(options.cli))
+        throw std::runtime_error("no plontrim-cli at " + options.cli.string() +
+                                 " (use --cli PATH)");
+    const char* mediaVariable = std::getenv("PLONTRIM_BENCH_MEDIA");
+    options.media = mediaVariable ? fs::path(mediaVariable)
+                                  : fs::read_symlink("/proc/self/exe").parent_path() / "media";
+    return options;
+}
+
 } // namespace bench

@@ -31,4 +31,14 @@ double median(std::vector<double> values);
 // plontrim-cli of the same build tree.
 std::filesystem::path defaultCli();
 
+// The command line every benchmark takes: [--cli PATH] [--runs N], and the folder that
+// keeps the long media, PLONTRIM_BENCH_MEDIA or "media" beside the program.
+struct Options {
+    std::filesystem::path cli;
+    int runs = 0;
+    std::filesystem::path media;
+};
+// Fails with a message when the command line tool is not there.
+Options parseOptions(int argc, char* argv[], int defaultRuns);
+
 } // namespace bench
