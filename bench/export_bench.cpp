@@ -52,16 +52,12 @@ double ssim(const fs::path& encoded, const fs::path& source, int start, int end)
 } // namespace
 
 int main(int argc, char* argv[]) {
-    Options options;
-    try {
-        options = parseOptions(argc, argv, 3);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
+    const std::optional<Options> options = parseOptions(argc, argv, 3);
+    if (!options)
         return 2;
-    }
-    const fs::path& cli = options.cli;
-    const int runs = options.runs;
-    const fs::path& media = options.media;
+    const fs::path& cli = options->cli;
+    const int runs = options->runs;
+    const fs::path& media = options->media;
     try {
         const fs::path source = makeMedia(
             media, "high-3min-1080p.mp4", "1920x1080",

@@ -22,16 +22,12 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 int main(int argc, char* argv[]) {
-    Options options;
-    try {
-        options = parseOptions(argc, argv, 5);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
+    const std::optional<Options> options = parseOptions(argc, argv, 5);
+    if (!options)
         return 2;
-    }
-    const fs::path& cli = options.cli;
-    const int runs = options.runs;
-    const fs::path& media = options.media;
+    const fs::path& cli = options->cli;
+    const int runs = options->runs;
+    const fs::path& media = options->media;
 
     struct Subject {
         const char* what;

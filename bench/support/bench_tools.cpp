@@ -90,7 +90,7 @@ fs::path defaultCli() {
     return self.parent_path().parent_path() / "src" / "plontrim-cli";
 }
 
-Options parseOptions(int argc, char* argv[], int defaultRuns) {
+std::optional<Options> parseOptions(int argc, char* argv[], int defaultRuns) {
     Options options{defaultCli(), defaultRuns, {}};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -99,9 +99,10 @@ Options parseOptions(int argc, char* argv[], int defaultRuns) {
         else if (option == "--runs")
             options.runs = std::max(1, std::atoi(argv[i + 1]));
     }
-    if (!fs::exists(options.cli))
-        throw std::runtime_error("no plontrim-cli at " + options.cli.string() +
-                                 " (use --cli PATH)");
+    if (!fs::exists(options.cli)) {
+        std::cerr << "no plontrim-cli at " << options.cli << " (use --cli PATH)\n";
+        return std::nullopt;
+    }
     const char* mediaVariable = std::getenv("PLONTRIM_BENCH_MEDIA");
     options.media = mediaVariable ? fs::path(mediaVariable)
                                   : fs::read_symlink("/proc/self/exe").parent_path() / "media";

@@ -4,6 +4,7 @@
 // and the figures they print.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct Options {
     int runs = 0;
     std::filesystem::path media;
 };
-// Fails with a message when the command line tool is not there.
-Options parseOptions(int argc, char* argv[], int defaultRuns);
+// None, with the reason on stderr, when the command line tool is not there.
+std::optional<Options> parseOptions(int argc, char* argv[], int defaultRuns);
 
 } // namespace bench

@@ -34,10 +34,6 @@ Window {
 }
 )";
 
-template <typename Condition> bool eventually(Condition condition, int timeoutMs = 5000) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
-
 class WorkSheetViewTest : public ::testing::Test {
 protected:
     ScriptedDesktop desktop;
@@ -88,7 +84,7 @@ TEST_F(WorkSheetViewTest, WorkingSheetShowsProgressAndEscapeOnlyRequestsCancel) 
             throwIfCancelled(stop);
         },
         [] {});
-    ASSERT_TRUE(eventually([&] { return sheetOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
     EXPECT_EQ(text("sheetTitle"), "Exporting video");
     EXPECT_EQ(text("sheetStatus"), "Preparing…");
     QQuickItem* bar = view.find("sheetProgress");
@@ -99,28 +95,28 @@ TEST_F(WorkSheetViewTest, WorkingSheetShowsProgressAndEscapeOnlyRequestsCancel) 
     EXPECT_EQ(text("sheetCancelButton"), "Cancel");
     shoot("sheet_working_indeterminate");
 
-    ASSERT_TRUE(eventually([&] { return static_cast<bool>(report); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(report); }));
     report(0.4, "Copying original media…");
-    ASSERT_TRUE(eventually([&] { return text("sheetStatus") == "Copying original media…"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("sheetStatus") == "Copying original media…"; }));
     EXPECT_FALSE(QQmlProperty::read(bar, "indeterminate").toBool());
     EXPECT_DOUBLE_EQ(QQmlProperty::read(bar, "value").toDouble(), 0.4);
     shoot("sheet_working_fraction");
 
     view.key(Qt::Key_Escape);
     gate.open();
-    ASSERT_TRUE(eventually([&] { return stopSeen.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopSeen.load(); }));
     QTest::qWait(100);
     EXPECT_TRUE(sheetOpen()) << "the working sheet stays until the operation stops";
     EXPECT_TRUE(workbench.busy());
 
     gate.open();
-    ASSERT_TRUE(eventually([&] { return sheetGone(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetGone(); }));
     EXPECT_FALSE(workbench.sheet());
 }
 
 TEST_F(WorkSheetViewTest, MessageHasOneDoneButtonThatClosesIt) {
     workbench.report("Some clips couldn’t be opened", "notes.txt: Unsupported file.");
-    ASSERT_TRUE(eventually([&] { return sheetOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
     EXPECT_EQ(text("sheetTitle"), "Some clips couldn’t be opened");
     EXPECT_EQ(text("sheetDetail"), "notes.txt: Unsupported file.");
     EXPECT_FALSE(shown("sheetProgress"));
@@ -136,7 +132,7 @@ TEST_F(WorkSheetViewTest, MessageHasOneDoneButtonThatClosesIt) {
 
     view.click(view.find("sheetCancelButton"));
     EXPECT_FALSE(workbench.sheet());
-    EXPECT_TRUE(eventually([&] { return sheetGone(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetGone(); }));
 }
 
 TEST_F(WorkSheetViewTest, QuestionRunsItsActionOnReturnAfterTheSheetIsDown) {
@@ -146,7 +142,7 @@ TEST_F(WorkSheetViewTest, QuestionRunsItsActionOnReturnAfterTheSheetIsDown) {
         ++actions;
         sheetGoneWhenRun = !workbench.sheet();
     });
-    ASSERT_TRUE(eventually([&] { return sheetOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
     EXPECT_EQ(text("sheetCancelButton"), "Cancel");
     EXPECT_TRUE(shown("sheetActionButton"));
     EXPECT_EQ(text("sheetActionButton"), "Reveal in Files");
@@ -154,9 +150,9 @@ TEST_F(WorkSheetViewTest, QuestionRunsItsActionOnReturnAfterTheSheetIsDown) {
     shoot("sheet_question");
 
     view.key(Qt::Key_Return);
-    ASSERT_TRUE(eventually([&] { return actions == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions == 1; }));
     EXPECT_TRUE(sheetGoneWhenRun);
-    EXPECT_TRUE(eventually([&] { return sheetGone(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetGone(); }));
 }
 
 TEST_F(WorkSheetViewTest, CancelOnAQuestionClosesItWithoutTheAction) {
@@ -165,13 +161,13 @@ TEST_F(WorkSheetViewTest, CancelOnAQuestionClosesItWithoutTheAction) {
         SCOPED_TRACE(byKey ? "Escape" : "click");
         workbench.confirm("Join anyway?", "The clips differ.", "Join anyway (slower)",
                           [&] { ++actions; });
-        ASSERT_TRUE(eventually([&] { return sheetOpen(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
         if (byKey)
             view.key(Qt::Key_Escape);
         else
             view.click(view.find("sheetCancelButton"));
         EXPECT_FALSE(workbench.sheet());
-        ASSERT_TRUE(eventually([&] { return sheetGone(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetGone(); }));
         QTest::qWait(50);
         EXPECT_EQ(actions, 0);
     }
@@ -181,9 +177,9 @@ TEST_F(WorkSheetViewTest, CancelOnAQuestionClosesItWithoutTheAction) {
 
 TEST_F(WorkSheetViewTest, ANewRecordReplacesTheShownOne) {
     workbench.report("First", "one");
-    ASSERT_TRUE(eventually([&] { return sheetOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
     workbench.report("Second", "two");
-    ASSERT_TRUE(eventually([&] { return text("sheetTitle") == "Second"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("sheetTitle") == "Second"; }));
     EXPECT_EQ(text("sheetDetail"), "two");
     EXPECT_TRUE(sheetOpen());
 }
@@ -194,7 +190,7 @@ TEST_F(WorkSheetViewTest, ALongDetailWrapsInsideTheFixedWidth) {
         "in H.264, Beach.mov is 1280×720 at 25 fps in HEVC with a different audio format, and "
         "Sunset.m4v is rotated by 90 degrees. Every word of this sentence must stay readable.";
     workbench.report("Couldn’t finish", detail);
-    ASSERT_TRUE(eventually([&] { return sheetOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
     QQuickItem* label = view.find("sheetDetail");
     EXPECT_EQ(QQmlProperty::read(sheet(), "width").toDouble(), 450);
     EXPECT_LE(label->width(), 450 - 2 * 24);

@@ -17,11 +17,6 @@ namespace {
 
 using Urls = Workbench::Urls;
 
-// Runs the event loop until the condition holds; false on timeout.
-template <typename Condition> bool eventually(Condition condition, int timeoutMs = 5000) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
-
 class WorkbenchTest : public ::testing::Test {
 protected:
     ScriptedDesktop desktop;
@@ -158,7 +153,7 @@ TEST_F(WorkbenchTest, PerformShowsTheWorkingSheetThenCallsFinishedWithBusyAndShe
     EXPECT_EQ(workbench.statusText(), "Preparing…");
 
     gate.open.release();
-    ASSERT_TRUE(eventually([&] { return finishedRan; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finishedRan; }));
     EXPECT_NE(workerThread, std::this_thread::get_id());
     EXPECT_FALSE(busyWhenFinished);
     EXPECT_FALSE(sheetWhenFinished);
@@ -180,7 +175,7 @@ TEST_F(WorkbenchTest, ProgressFromAnyThreadArrivesInOrderAndStaysAfterTheEnd) {
             progress(std::nullopt, "Finishing");
         },
         [&] { finished = true; });
-    ASSERT_TRUE(eventually([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
 
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_FALSE(seen[0].first.isValid());
@@ -200,7 +195,7 @@ TEST_F(WorkbenchTest, ProgressFromAnyThreadArrivesInOrderAndStaysAfterTheEnd) {
     EXPECT_TRUE(workbench.message().isEmpty());
     EXPECT_EQ(workbench.statusText(), "Preparing…");
     gate.open.release();
-    ASSERT_TRUE(eventually([&] { return second; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second; }));
 }
 
 TEST_F(WorkbenchTest, SecondPerformWhileRunningIsDroppedSilently) {
@@ -218,7 +213,7 @@ TEST_F(WorkbenchTest, SecondPerformWhileRunningIsDroppedSilently) {
         },
         [&](int) { firstFinished = true; });
     gate.started.acquire();
-    ASSERT_TRUE(eventually([&] { return workbench.message() == "First at work"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench.message() == "First at work"; }));
     const Uuid firstSheet = workbench.sheet()->id;
 
     workbench.perform(
@@ -234,7 +229,7 @@ TEST_F(WorkbenchTest, SecondPerformWhileRunningIsDroppedSilently) {
     EXPECT_EQ(workbench.progress(), 0.4);
 
     gate.open.release();
-    ASSERT_TRUE(eventually([&] { return firstFinished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstFinished; }));
     QTest::qWait(50);
     EXPECT_FALSE(secondStarted);
     EXPECT_FALSE(secondFinished);
@@ -260,7 +255,7 @@ TEST_F(WorkbenchTest, CancelKeepsTheSheetUntilTheOperationStopsThenClosesSilentl
     EXPECT_TRUE(workbench.sheet()->working);
 
     gate.open.release();
-    ASSERT_TRUE(eventually([&] { return !workbench.busy(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
     EXPECT_FALSE(workbench.sheet()) << "cancellation shows no message";
     EXPECT_FALSE(finished);
 }
@@ -283,7 +278,7 @@ TEST_F(WorkbenchTest, FailuresBecomeCouldntFinishWithTheirText) {
         workbench.perform(
             "Working", [&](std::stop_token, const ProgressCallback&) { c.fail(); },
             [&] { finished = true; });
-        ASSERT_TRUE(eventually([&] { return !workbench.busy(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
         ASSERT_TRUE(workbench.sheet());
         EXPECT_EQ(workbench.sheet()->title, "Couldn’t finish");
         EXPECT_EQ(workbench.sheet()->detail, c.detail);
@@ -305,7 +300,7 @@ TEST_F(WorkbenchTest, AnOperationThatIgnoresCancelStillFinishes) {
         [&](int value) { result = value; });
     workbench.cancel();
     gate.open.release();
-    ASSERT_TRUE(eventually([&] { return result.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
     EXPECT_EQ(*result, 7);
 }
 
@@ -320,7 +315,7 @@ TEST_F(WorkbenchTest, AReportWhileRunningReplacesTheWorkingSheetAndCloseswithIt)
     EXPECT_TRUE(workbench.busy()) << "the operation goes on";
 
     gate.open.release();
-    ASSERT_TRUE(eventually([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_FALSE(workbench.sheet());
 }
 
@@ -338,7 +333,7 @@ TEST_F(WorkbenchTest, FinishedMayStartAnotherOperationOrAskAQuestion) {
             EXPECT_TRUE(workbench.busy());
             EXPECT_EQ(workbench.sheet()->title, "Second");
         });
-    ASSERT_TRUE(eventually([&] { return secondFinished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondFinished; }));
     ASSERT_TRUE(workbench.sheet());
     EXPECT_EQ(workbench.sheet()->title, "Video saved") << "finished's own sheet stays";
 }
@@ -354,7 +349,7 @@ TEST_F(WorkbenchTest, PanelsAreRefusedWhileBusy) {
     EXPECT_EQ(workbench.pickURLs(), std::nullopt);
     EXPECT_TRUE(desktop.openRequests.empty()) << "no panel while busy";
     gate.open.release();
-    ASSERT_TRUE(eventually([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
 }
 
 TEST_F(WorkbenchTest, SheetButtonsAnswerTheWorkbench) {
@@ -376,7 +371,7 @@ TEST_F(WorkbenchTest, SheetButtonsAnswerTheWorkbench) {
     workbench.sheetAction();
     EXPECT_FALSE(workbench.sheet());
     EXPECT_EQ(actions, 0) << "not run inline";
-    ASSERT_TRUE(eventually([&] { return actions == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions == 1; }));
     EXPECT_TRUE(sheetGoneWhenRun);
     EXPECT_EQ(workbench.sheet()->title, "Next");
 

@@ -109,13 +109,19 @@ void drainEncoder(AVCodecContext* encoder, AVStream* stream, MovieWriter& writer
     }
 }
 
-CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, bool globalHeader) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+// A context for an encoder the library may have been built without.
+CodecContext allocateEncoder(const AVCodec* codec, const char* name) {
     if (codec == nullptr)
-        throw MediaError("libx264", AVERROR_ENCODER_NOT_FOUND);
+        throw MediaError(name, AVERROR_ENCODER_NOT_FOUND);
     CodecContext context(avcodec_alloc_context3(codec));
     if (!context)
         throw MediaError(renderContext, AVERROR(ENOMEM));
+    return context;
+}
+
+CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, bool globalHeader) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    CodecContext context = allocateEncoder(codec, "libx264");
     context->width = width;
     context->height = height;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -134,11 +140,7 @@ CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, b
 
 CodecContext openAudioEncoder(int channels, bool globalHeader) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (codec == nullptr)
-        throw MediaError("aac", AVERROR_ENCODER_NOT_FOUND);
-    CodecContext context(avcodec_alloc_context3(codec));
-    if (!context)
-        throw MediaError(renderContext, AVERROR(ENOMEM));
+    CodecContext context = allocateEncoder(codec, "aac");
     context->sample_fmt = AV_SAMPLE_FMT_FLTP;
     context->sample_rate = outputSampleRate;
     av_channel_layout_default(&context->ch_layout, channels);

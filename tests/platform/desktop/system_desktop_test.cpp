@@ -71,10 +71,6 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
-template <typename Condition> bool eventually(Condition condition, int timeoutMs = 5000) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
-
 } // namespace
 
 TEST(SystemDesktop, RevealAsksTheFileManagerToSelectTheFile) {
@@ -90,7 +86,7 @@ TEST(SystemDesktop, RevealAsksTheFileManagerToSelectTheFile) {
 
     SystemDesktop desktop(bus.connect("app"));
     desktop.reveal("/tmp/Holiday Joined #2.mp4");
-    ASSERT_TRUE(eventually([&] { return !manager.shown.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }));
     EXPECT_EQ(manager.shown, QStringList{"file:///tmp/Holiday Joined %232.mp4"});
     QTest::qWait(100);
     EXPECT_TRUE(catcher.opened.isEmpty()) << "no fallback when the file manager answers";
@@ -106,7 +102,7 @@ TEST(SystemDesktop, RevealOpensTheFolderWithoutAFileManager) {
     {
         SystemDesktop desktop(bus.connect("lonely"));
         desktop.reveal("/tmp/clips/Beach.mov");
-        ASSERT_TRUE(eventually([&] { return !catcher.opened.isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.opened.isEmpty(); }));
         EXPECT_EQ(catcher.opened.front(), QUrl::fromLocalFile("/tmp/clips"));
     }
     QDBusConnection::disconnectFromBus("lonely");
