@@ -4,6 +4,7 @@
 #include "engine/files/output_files.h"
 #include "engine/files/tool_error.h"
 #include "engine/trim_engine.h"
+#include "model/platform_words.h"
 #include "platform/media/asset.h"
 #include "platform/media/composition.h"
 #include "platform/media/export_session.h"
@@ -123,7 +124,7 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         const std::unique_ptr<ExportSession> session = ExportSession::create(
             composition, reencode ? ExportPreset::HighestQuality : ExportPreset::Passthrough);
         if (!session)
-            throw ToolError("macOS can’t export this combination of clips.");
+            throw ToolError(PlatformWords::cannotExportCombination);
         if (reencode)
             session->setVideoComposition(
                 {renderSize, outputFrameDuration(clips.front().fps), instructions});

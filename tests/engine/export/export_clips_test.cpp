@@ -123,7 +123,7 @@ TEST_F(ExportClips, FailsWithTheToolsMessagesAndLeavesNothing) {
         {"codecs differ",
          {clip("gop2_9s.mp4", 0, 2), clip("hevc.mov", 0, 2)},
          "out.mp4",
-         "macOS can’t export this combination of clips."},
+         "PlonTrim can’t export this combination of clips."},
         {"container",
          {clip("export_pcm.mov")},
          "out.mp4",
