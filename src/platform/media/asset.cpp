@@ -72,6 +72,14 @@ AssetTrack trackOf(const fs::path& url, const AVFormatContext& context, const AV
     return track;
 }
 
+// With the allocation bound, a header that asks for a table larger than any real file
+// has fails here; the library's own text alone would suggest the machine ran short.
+void checkOpened(int status, const std::string& name) {
+    if (status == AVERROR(ENOMEM))
+        throw MediaError(name + ": The header asks for more memory than any video needs", status);
+    checkAv(status, name);
+}
+
 } // namespace
 
 Asset::Asset(fs::path url, std::unique_ptr<FileInput> input, InputFormatContext context)
@@ -107,10 +115,14 @@ Asset Asset::open(const fs::path& url) {
     // might point at.
     Dictionary options;
     av_dict_set(&options.entries, "protocol_whitelist", "file", 0);
+    // Without filling in, the library never learns a first timestamp while it probes, and
+    // would read 50 packets of every stream waiting for one: megabytes of sample data that
+    // tell it nothing the header does not.
+    av_dict_set(&options.entries, "max_ts_probe", "1", 0);
     // Frees the context itself when it fails.
     int status = avformat_open_input(&raw, url.c_str(), nullptr, &options.entries);
     InputFormatContext context(raw);
-    checkAv(status, name);
+    checkOpened(status, name);
     // One decoding thread per stream is plenty for the few pictures probed here, and
     // saves starting a pool of threads for each file opened.
     std::vector<Dictionary> streamOptions(context->nb_streams);
@@ -122,7 +134,7 @@ Asset Asset::open(const fs::path& url) {
     status = avformat_find_stream_info(context.get(), perStream.data());
     for (size_t i = 0; i < perStream.size(); ++i)
         streamOptions[i].entries = perStream[i];
-    checkAv(status, name);
+    checkOpened(status, name);
     return Asset(url, std::move(input), std::move(context));
 }
 

@@ -3,6 +3,7 @@
 // Owning handles for FFmpeg objects: every library object lives in one of these, so no
 // path needs manual clean-up.
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,12 @@ public:
 private:
     int m_code = 0;
 };
+
+// The most the media libraries may take in one allocation, for the whole process (the
+// player shares the libraries). It is set before main runs. No real file needs more: the
+// sample tables of a 2-hour 4K file are a few MB, a decoded 8K picture about 50 MB; only
+// crafted headers ask for hundreds of MB at once, and they now get ENOMEM instead.
+inline constexpr size_t maxMediaAllocation = size_t{256} << 20;
 
 // FFmpeg's text for an error code.
 std::string avErrorText(int code);

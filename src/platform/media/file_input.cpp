@@ -87,6 +87,7 @@ int FileInput::read(void* opaque, uint8_t* buffer, int size) {
         if (count == 0)
             return AVERROR_EOF;
         state->position += count;
+        state->bytesRead += count;
         return static_cast<int>(count);
     }
 }

@@ -29,11 +29,15 @@ public:
     };
     void skipContentsOf(std::vector<ByteRange> ranges);
 
+    // The bytes taken from the file so far (skipped contents are not taken).
+    int64_t bytesRead() const { return m_state->bytesRead; }
+
 private:
     struct State {
         int fd = -1;
         int64_t position = 0;
         int64_t size = 0;
+        int64_t bytesRead = 0;
         std::vector<ByteRange> unread;
     };
     struct ContextDeleter {
