@@ -6,14 +6,11 @@
 #include "engine/cancellation.h"
 #include "engine/trim_engine.h"
 #include "model/trim_project.h"
+#include "platform/media/media_log.h"
 
 #include <iostream>
 #include <ostream>
 #include <unistd.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -38,7 +35,7 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
         return 2;
     }
     // Failures are reported as their messages; the library's own log would only repeat them.
-    av_log_set_level(AV_LOG_QUIET);
+    silenceMediaLibraryLog();
 
     std::stop_source stopSource;
     const StopOnSignals signals(stopSource);

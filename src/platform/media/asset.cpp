@@ -1,5 +1,7 @@
 #include "platform/media/asset.h"
 
+#include "platform/media/av_handles.h"
+#include "platform/media/display_matrix.h"
 #include "platform/media/format_description_reader.h"
 #include "platform/media/stream_time.h"
 
@@ -7,7 +9,6 @@
 
 extern "C" {
 #include <libavutil/dict.h>
-#include <libavutil/display.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -19,20 +20,6 @@ struct Dictionary {
     AVDictionary* entries = nullptr;
     ~Dictionary() { av_dict_free(&entries); }
 };
-
-// The display matrix holds a, b, c, d, tx, ty as 16.16 fixed point, laid out as in a
-// movie's track header.
-CGAffineTransform transformOf(const AVStream& stream) {
-    size_t size = 0;
-    const uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!data || size < 9 * sizeof(int32_t))
-        return CGAffineTransform::identity();
-    int32_t matrix[9];
-    std::memcpy(matrix, data, sizeof matrix);
-    auto fixed = [](int32_t value) { return value / 65536.0; };
-    return {fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[3]),
-            fixed(matrix[4]), fixed(matrix[6]), fixed(matrix[7])};
-}
 
 float frameRateOf(const AVStream& stream) {
     for (AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate})
@@ -60,12 +47,14 @@ AssetTrack trackOf(const fs::path& url, const AVFormatContext& context, const AV
     track.url = url;
     track.trackID = stream.index;
     track.mediaType = type;
-    track.timeBase = stream.time_base;
+    track.timeBase = timeBaseOf(stream.time_base);
     track.timeRange = timeRangeOf(context, stream);
     if (type == MediaType::Video) {
         track.naturalSize = {static_cast<double>(stream.codecpar->width),
                              static_cast<double>(stream.codecpar->height)};
-        track.preferredTransform = transformOf(stream);
+        const std::optional<DisplayMatrix> matrix = streamDisplayMatrix(&stream);
+        track.preferredTransform =
+            matrix ? transformFromDisplayMatrix(*matrix) : CGAffineTransform::identity();
         track.nominalFrameRate = frameRateOf(stream);
     }
     track.formatDescriptions.push_back(makeFormatDescription(*stream.codecpar));

@@ -1,37 +1,28 @@
 #include "platform/media/av_handles.h"
 
-extern "C" {
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
+void InputFormatDeleter::operator()(AVFormatContext* context) const {
+    avformat_close_input(&context);
 }
-
-namespace {
-
-// Before main, so that no library call of any thread comes first. Every program links
-// this file, since every failure of the media layer is a MediaError.
-[[maybe_unused]] const bool allocationsBounded = [] {
-    av_max_alloc(maxMediaAllocation);
-    return true;
-}();
-
-} // namespace
-
-std::string avErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+void CodecContextDeleter::operator()(AVCodecContext* context) const {
+    avcodec_free_context(&context);
 }
-
-MediaError::MediaError(const std::string& context, int code)
-    : std::runtime_error(context.empty() ? avErrorText(code) : context + ": " + avErrorText(code)),
-      m_code(code) {}
-
-MediaError::MediaError(const std::string& message) : std::runtime_error(message) {}
-
-int checkAv(int status, const std::string& context) {
-    if (status < 0)
-        throw MediaError(context, status);
-    return status;
+void PacketDeleter::operator()(AVPacket* packet) const {
+    av_packet_free(&packet);
+}
+void FrameDeleter::operator()(AVFrame* frame) const {
+    av_frame_free(&frame);
+}
+void SwsContextDeleter::operator()(SwsContext* context) const {
+    sws_freeContext(context);
+}
+void SwrContextDeleter::operator()(SwrContext* context) const {
+    swr_free(&context);
+}
+void FilterGraphDeleter::operator()(AVFilterGraph* graph) const {
+    avfilter_graph_free(&graph);
+}
+void AudioFifoDeleter::operator()(AVAudioFifo* fifo) const {
+    av_audio_fifo_free(fifo);
 }
 
 void OutputFormatDeleter::operator()(AVFormatContext* context) const {
@@ -52,4 +43,10 @@ Frame makeFrame() {
     if (!frame)
         throw MediaError("Couldn’t allocate a frame", AVERROR(ENOMEM));
     return frame;
+}
+
+void discardAllStreamsBut(AVFormatContext* context, int streamIndex) {
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        context->streams[i]->discard =
+            static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }

@@ -19,9 +19,7 @@ ExportSource::ExportSource(const std::filesystem::path& url, int trackID, MediaT
         m_context->streams[trackID]->codecpar->codec_type != wanted)
         throw MediaError(url.string() + ": the track to export is missing",
                          AVERROR_STREAM_NOT_FOUND);
-    for (unsigned i = 0; i < m_context->nb_streams; ++i)
-        m_context->streams[i]->discard =
-            static_cast<int>(i) == trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    discardAllStreamsBut(m_context.get(), trackID);
     m_stream = m_context->streams[trackID];
 }
 

@@ -1,15 +1,11 @@
 #include "platform/media/keyframe_index.h"
 
+#include "platform/media/av_handles.h"
 #include "platform/media/stream_time.h"
 
 #include <algorithm>
 
 namespace {
-
-struct PacketUnref {
-    AVPacket* packet;
-    ~PacketUnref() { av_packet_unref(packet); }
-};
 
 // Whatever happens, the input reads everything again afterwards.
 struct ReadEverythingAgain {
@@ -150,9 +146,7 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
     const AVIndexEntry first = *avformat_index_get_entry(stream, 0);
     const AVIndexEntry last = *avformat_index_get_entry(stream, count - 1);
 
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        context->streams[i]->discard =
-            static_cast<int>(i) == track.trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    discardAllStreamsBut(context, track.trackID);
     // Direct I/O: each sample is asked of the input as one read of its own bytes, so the
     // input can answer it without the disk. Nothing looks at sample contents here.
     ReadEverythingAgain restore{asset.input()};

@@ -32,7 +32,7 @@ private:
     bool m_indexed;
     std::string m_name; // the file's name, for messages
     int m_streamIndex;
-    AVRational m_timeBase;
+    TimeBase m_timeBase;
     Packet m_packet;
     int64_t m_count = 0; // samples of the track read so far
 };
