@@ -16,11 +16,28 @@ TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {
         bool indexUsable;
     };
     const std::vector<Case> cases = {
-        {"gop2_9s.mp4", true},  {"late_key.mp4", true},    {"rotated_cw.mp4", true},
-        {"hevc.mov", true},     {"two_video.mp4", true},   {"three_audio.mp4", true},
-        {"no_audio.mp4", true}, {"Clip.MOV", true},        {"intra.mov", true},
-        {"fps2997.mp4", true},  {"size640.mp4", true},     {"crf_other.mp4", true},
-        {"audio44k.mp4", true}, {"fragmented.mp4", false}, {"clip.mkv", false},
+        {"gop2_9s.mp4", true},
+        {"late_key.mp4", true},
+        {"rotated_cw.mp4", true},
+        {"hevc.mov", true},
+        {"two_video.mp4", true},
+        {"three_audio.mp4", true},
+        {"no_audio.mp4", true},
+        {"Clip.MOV", true},
+        {"intra.mov", true},
+        {"fps2997.mp4", true},
+        {"size640.mp4", true},
+        {"crf_other.mp4", true},
+        {"audio44k.mp4", true},
+        {"fragmented.mp4", false},
+        {"clip.mkv", false},
+        {"export_landscape_720.mp4", true},
+        {"export_late_audio.mp4", true},
+        {"export_long_1080.mp4", true},
+        {"export_odd_769.mp4", true},
+        {"export_pcm.mov", true},
+        {"export_portrait_1080.mp4", true},
+        {"export_timecode.mov", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
