@@ -1,5 +1,6 @@
 #include "platform/player/player_surface.h"
 #include "tool/tool_descriptor.h"
+#include "tool/tool_types.h"
 #include "workbench/workbench_types.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         registerWorkbenchTypes(ToolDescriptor::name);
         registerPlayerTypes();
+        registerToolTypes();
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
