@@ -1,4 +1,5 @@
 #include "platform/player/player_surface.h"
+#include "shell/shell_types.h"
 #include "tool/tool_descriptor.h"
 #include "workbench/workbench_types.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         registerWorkbenchTypes(ToolDescriptor::name);
         registerPlayerTypes();
+        registerShellTypes();
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
