@@ -18,7 +18,6 @@ MediaDrop {
   isEnabled: !workbench.busy
   onReceive: (urls) => workspace.importFiles(urls)
 
-  palette.accent: PlonStyle.accent
   palette.highlight: PlonStyle.accent
 
   Rectangle {

@@ -13,8 +13,6 @@
 #include <QQuickItem>
 #include <QSettings>
 
-#include <stdexcept>
-
 namespace {
 
 // Moves and resizes settle before the frame is written.
@@ -242,17 +240,15 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 
 QQuickWindow* AppDelegate::makeWindow(const QString& view) {
     QQmlComponent component(&m_engine, QUrl(viewUrl(view)));
-    if (!component.isReady())
-        throw std::runtime_error("the view " + view.toStdString() +
-                                 " did not load: " + component.errorString().toStdString());
-    QObject* made = component.createWithInitialProperties(
-        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
+    QObject* made = component.isReady()
+                        ? component.createWithInitialProperties(
+                              {{QStringLiteral("app"), QVariant::fromValue<QObject*>(this)}})
+                        : nullptr;
     auto* window = qobject_cast<QQuickWindow*>(made);
-    if (!window) {
-        delete made;
-        throw std::runtime_error("the view " + view.toStdString() +
-                                 " did not load: " + component.errorString().toStdString());
-    }
+    // The views are part of the program: one that does not load is a broken build.
+    if (!window)
+        qFatal("the view %s did not load: %s", qPrintable(view),
+               qPrintable(component.errorString()));
     window->setColor(Qt::black);
     window->installEventFilter(this);
     return window;

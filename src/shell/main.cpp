@@ -54,22 +54,17 @@ int main(int argc, char* argv[]) {
 
     QQmlEngine engine;
     QSettings settings;
-    try {
-        AppDelegate delegate(desktop, engine, settings, shortVersion(PLONTRIM_VERSION));
-        QObject::connect(&delegate, &AppDelegate::terminating, &app,
-                         [] { QCoreApplication::exit(0); });
-        QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
-                         &AppDelegate::openRequest);
-        QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,
-                         &AppDelegate::reopen);
-        delegate.willFinishLaunching();
-        if (!files.empty())
-            delegate.openRequest(files);
-        // Launching finishes once the event loop runs, after requests that came meanwhile.
-        QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
-        return QApplication::exec();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plontrim: %s\n", error.what());
-        return 1;
-    }
+    AppDelegate delegate(desktop, engine, settings, shortVersion(PLONTRIM_VERSION));
+    QObject::connect(&delegate, &AppDelegate::terminating, &app,
+                     [] { QCoreApplication::exit(0); });
+    QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
+                     &AppDelegate::openRequest);
+    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,
+                     &AppDelegate::reopen);
+    delegate.willFinishLaunching();
+    if (!files.empty())
+        delegate.openRequest(files);
+    // Launching finishes once the event loop runs, after requests that came meanwhile.
+    QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    return QApplication::exec();
 }
