@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // The about window's content: the mark and the tagline on the left; on the right a card
 // with the version, the offline promise, the website link and "Done".

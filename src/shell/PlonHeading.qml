@@ -1,6 +1,5 @@
 import QtQuick
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // The product title read out as one heading with its name, though it is drawn in two runs.
 Item {

@@ -1,7 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // The welcome window's decoration: four thin rings and six fine lines behind the tilted,
 // glowing logo. Decoration only; nothing here is read out.

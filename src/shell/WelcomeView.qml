@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // The welcome window's content: the artwork, the title with the version, the headline and
 // detail, then "Starting…" until launching has finished and the two ways in after; the

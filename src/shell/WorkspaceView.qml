@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // The workspace window's content: the 66-point header with the product mark, the trim
 // tool below it, the Workbench's sheet over both, and a drop target over the whole window

@@ -4,6 +4,7 @@
 #include "platform/desktop/desktop.h"
 #include "shell/plon_website.h"
 #include "tool/tool_descriptor.h"
+#include "workbench/qml_module.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -18,8 +19,8 @@ namespace {
 // Moves and resizes settle before the frame is written.
 constexpr int frameSaveDelayMs = 400;
 
-QString viewUrl(const QString& view) {
-    return QStringLiteral("qrc:/plontrim/shell/") + view + QStringLiteral(".qml");
+QUrl viewUrl(const QString& view) {
+    return plonTrimView(("shell/" + view + ".qml").toUtf8().constData());
 }
 
 } // namespace
@@ -239,7 +240,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QQuickWindow* AppDelegate::makeWindow(const QString& view) {
-    QQmlComponent component(&m_engine, QUrl(viewUrl(view)));
+    QQmlComponent component(&m_engine, viewUrl(view));
     QObject* made = component.isReady()
                         ? component.createWithInitialProperties(
                               {{QStringLiteral("app"), QVariant::fromValue<QObject*>(this)}})

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,8 @@ class QWindow;
 // operation runs. Everything here runs on the main thread.
 class AppDelegate : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the one AppDelegate.")
     Q_PROPERTY(Workbench* workbench READ workbenchObject CONSTANT)
     Q_PROPERTY(WelcomeState* welcomeState READ welcomeStateObject CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)

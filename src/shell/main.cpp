@@ -1,12 +1,10 @@
 #include "platform/desktop/system_desktop.h"
 #include "platform/player/mpv_handle.h"
-#include "platform/player/player_surface.h"
 #include "shell/app_delegate.h"
 #include "shell/launch_files.h"
-#include "shell/shell_types.h"
 #include "shell/single_instance.h"
 #include "tool/tool_descriptor.h"
-#include "workbench/workbench_types.h"
+#include "workbench/qml_module.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -40,9 +38,7 @@ int main(int argc, char* argv[]) {
 
     SystemDesktop desktop;
     QApplication::setWindowIcon(desktop.applicationIcon());
-    registerWorkbenchTypes(ToolDescriptor::name);
-    registerPlayerTypes();
-    registerShellTypes();
+    registerPlonTrimModule();
 
     // Prove the player library starts on this machine before any window needs it.
     try {
@@ -55,8 +51,7 @@ int main(int argc, char* argv[]) {
     QQmlEngine engine;
     QSettings settings;
     AppDelegate delegate(desktop, engine, settings, shortVersion(PLONTRIM_VERSION));
-    QObject::connect(&delegate, &AppDelegate::terminating, &app,
-                     [] { QCoreApplication::exit(0); });
+    QObject::connect(&delegate, &AppDelegate::terminating, &app, [] { QCoreApplication::exit(0); });
     QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
                      &AppDelegate::openRequest);
     QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,

@@ -3,11 +3,14 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 // What a drop target takes from a drag: local file URLs only, in the order the drag lists
 // them. Folders are files too; which files are usable is the receiver's business.
 class MediaDropRules : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -5,11 +5,14 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // The trim tool's descriptors for the shell's views: its name and texts, whether the
 // workspace header shows an open button, and its window size.
 class ToolDescriptors : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QString tagline READ tagline CONSTANT)
     Q_PROPERTY(QString entryHeadline READ entryHeadline CONSTANT)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 // Whether launching has finished: the welcome screen switches from its starting look to
 // its buttons, and starts taking drops, when ready turns true. It turns true once.
 class WelcomeState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the one WelcomeState.")
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
 
 public:
