@@ -20,21 +20,31 @@ std::string contentsOf(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Calls `act` from another thread once the running session has made progress, so that
-// whatever it does happens in the middle of the run.
-class MidRun {
-public:
-    MidRun(const ExportSession& session, std::function<void()> act)
-        : m_thread([&session, act = std::move(act)](std::stop_token done) {
-              while (session.progress() <= 0.0f && !done.stop_requested())
-                  std::this_thread::yield();
-              if (!done.stop_requested())
-                  act();
-          }) {}
-
-private:
-    std::jthread m_thread;
-};
+// Re-encodes 9 s into `out` and, from another thread once the run has made progress (so
+// in the middle of it), calls `act` and stops the run.
+std::unique_ptr<ExportSession> runStoppedMidway(const fs::path& out,
+                                                const std::function<void()>& act) {
+    auto session = ExportSession::create(compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 9}}),
+                                         ExportPreset::HighestQuality);
+    EXPECT_NE(session, nullptr);
+    if (!session)
+        return session;
+    session->setOutputURL(out);
+    std::stop_source stop;
+    std::jthread midway([&](std::stop_token done) {
+        while (session->progress() <= 0.0f && !done.stop_requested())
+            std::this_thread::yield();
+        if (done.stop_requested())
+            return;
+        act();
+        stop.request_stop();
+    });
+    session->exportSynchronously(stop.get_token());
+    // Done with the session before it is handed out.
+    midway.request_stop();
+    midway.join();
+    return session;
+}
 
 TEST(ExportSession, RefusesWhatItsPresetCannotExport) {
     EXPECT_EQ(ExportSession::create(Composition(), ExportPreset::Passthrough), nullptr);
@@ -100,18 +110,8 @@ TEST(ExportSession, ExportsItsRangeWhileProgressCanBeReadAndRunsOnce) {
 
 TEST(ExportSession, CancellingStopsTheRunAndRemovesItsOutput) {
     const fs::path out = scratchDirectory("session_cancelled") / "out.mp4";
-    const auto session = ExportSession::create(
-        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 9}}), ExportPreset::HighestQuality);
+    const auto session = runStoppedMidway(out, [&] { EXPECT_TRUE(fs::exists(out)); });
     ASSERT_NE(session, nullptr);
-    session->setOutputURL(out);
-    std::stop_source stop;
-    {
-        const MidRun cancel(*session, [&] {
-            EXPECT_TRUE(fs::exists(out));
-            stop.request_stop();
-        });
-        session->exportSynchronously(stop.get_token());
-    }
     EXPECT_EQ(session->status(), ExportStatus::Cancelled);
     EXPECT_EQ(session->error(), nullptr);
     EXPECT_LT(session->progress(), 1.0f);
@@ -151,20 +151,12 @@ TEST(ExportSession, NeverWritesOverOrThroughWhatIsAtItsName) {
 TEST(ExportSession, AStoppedRunRemovesOnlyTheFileItCreated) {
     const fs::path directory = scratchDirectory("session_replaced");
     const fs::path out = directory / "out.mp4";
-    const auto session = ExportSession::create(
-        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 9}}), ExportPreset::HighestQuality);
+    // Someone else's file takes the name while the export runs.
+    const auto session = runStoppedMidway(out, [&] {
+        std::ofstream(directory / "other.mp4") << "someone else's";
+        fs::rename(directory / "other.mp4", out);
+    });
     ASSERT_NE(session, nullptr);
-    session->setOutputURL(out);
-    std::stop_source stop;
-    {
-        // Someone else's file takes the name while the export runs.
-        const MidRun replace(*session, [&] {
-            std::ofstream(directory / "other.mp4") << "someone else's";
-            fs::rename(directory / "other.mp4", out);
-            stop.request_stop();
-        });
-        session->exportSynchronously(stop.get_token());
-    }
     EXPECT_EQ(session->status(), ExportStatus::Cancelled);
     EXPECT_EQ(contentsOf(out), "someone else's");
 }
