@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <sys/types.h>
 
-// A new, empty file that this run created: opened with O_CREAT | O_EXCL, so never an
-// existing file and never through a link. The writer writes through its descriptor; on
-// failure it is removed by name only while that name still refers to this file, so a run
-// can never delete what it did not write.
+// A new, empty file that this run created: opened with O_CREAT | O_EXCL, so never over
+// an existing file and never through a link at that name. The writer writes through its
+// descriptor; on failure the file is removed by name only while that name still refers to
+// it, so a run can never delete what it did not write.
 class CreatedFile {
 public:
     // Throws MediaError with the system's message, EEXIST when anything is at `path`.
