@@ -1,6 +1,5 @@
 #include "tool/tool_view.h"
 
-#include "engine/files/output_files.h"
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "model/time_label.h"
@@ -188,7 +187,7 @@ void ToolView::loadPlayer() {
     const TrimClip* clip = selectedClip();
     if (!clip)
         return;
-    if (startAccessingFile(clip->url))
+    if (m_workbench && m_workbench->desktop().startAccessing(clip->url))
         m_access = clip->url;
     m_player->replaceCurrentItem(clip->url);
     seek(clip->start.seconds());
@@ -204,7 +203,9 @@ void ToolView::cleanPlayer() {
     }
     m_player->replaceCurrentItem(std::nullopt);
     if (m_access) {
-        stopAccessingFile(*m_access);
+        // Access is only ever granted through a Workbench's desktop.
+        if (m_workbench)
+            m_workbench->desktop().stopAccessing(*m_access);
         m_access.reset();
     }
     setPlaying(false);
