@@ -26,7 +26,10 @@ QString label(double seconds) {
 } // namespace
 
 ToolView::ToolView(QObject* parent, const MpvOptions& playerOptions)
-    : QObject(parent), m_player(new MediaPlayer(playerOptions, this)) {}
+    : QObject(parent), m_player(new MediaPlayer(playerOptions, this)),
+      m_inspectFile([](const fs::path& url, const std::stop_token& stop) {
+          return TrimEngine::inspect(url, stop);
+      }) {}
 
 ToolView::~ToolView() {
     cleanPlayer();
@@ -329,11 +332,8 @@ void ToolView::importFiles(const Urls& urls) {
     }
     m_workbench->perform(
         "Finding keyframes",
-        [urls](std::stop_token stop, const ProgressCallback& progress) {
-            return inspectFiles(urls, stop, progress,
-                                [](const fs::path& url, const std::stop_token& stop) {
-                                    return TrimEngine::inspect(url, stop);
-                                });
+        [urls, inspect = m_inspectFile](std::stop_token stop, const ProgressCallback& progress) {
+            return inspectFiles(urls, stop, progress, inspect);
         },
         [guard = QPointer(this)](InspectedFiles inspected) {
             if (!guard)
