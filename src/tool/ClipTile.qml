@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // One clip of the strip: its name and trimmed length (a click selects it), its "Remove"
 // button, the accent border while selected, a context menu to move it one place, and a

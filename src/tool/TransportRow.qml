@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // Play and pause, a frame back and forward, the playhead time, and the two buttons that
 // set the trim points at the playhead.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // The trim tool: the drop zone while there are no clips, otherwise the clip strip, the
 // preview, the trim panel of the selected clip; the footer always. Every decision is the

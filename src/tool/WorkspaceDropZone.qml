@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects
 import PlonTrim
-import "qrc:/plontrim/workbench"
 
 // What the tool shows while it has no clips: the mark, a title, a detail and the open
 // button in a softly lit, dashed frame. It takes no drops of its own: the workspace does.

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -11,6 +12,8 @@
 // more. The tool hands it each new state of the project.
 class ClipListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A ToolView makes its own clip list.")
 
 public:
     enum Role { ClipIdRole = Qt::UserRole + 1, FileNameRole, LengthLabelRole, SelectedRole };

@@ -1,6 +1,6 @@
 #include "tool/import_inspection.h"
 
-#include "engine/cancellation.h"
+#include "platform/media/cancellation.h"
 
 #include <exception>
 

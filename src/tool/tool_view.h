@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 // decide nothing themselves. Everything here runs on the main thread.
 class ToolView : public QObject, public ToolDescriptor {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(Workbench* workbench READ workbench WRITE setWorkbench NOTIFY workbenchChanged)
     Q_PROPERTY(QString openTitle READ openTitleText CONSTANT)
     Q_PROPERTY(MediaPlayer* player READ player CONSTANT)

@@ -15,8 +15,6 @@ const QByteArray toolWindow = R"(
 import QtQuick
 import QtQuick.Window
 import PlonTrim
-import "qrc:/plontrim/tool"
-import "qrc:/plontrim/workbench"
 
 Window {
   width: 940
