@@ -109,7 +109,7 @@ void ExportSession::run() {
                                  " container cannot hold these tracks",
                              AVERROR(EINVAL));
         if (fs::exists(m_outputURL))
-            throw MediaError(m_outputURL.string(), AVERROR(EEXIST));
+            throw MediaError(outputFileContext, AVERROR(EEXIST));
         ExportRequest request{
             m_composition.restrictedTo(m_timeRange.value_or(m_composition.timeRange())),
             m_videoComposition, m_outputURL, m_fileType};

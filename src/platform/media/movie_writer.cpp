@@ -42,15 +42,15 @@ std::optional<DisplayMatrix> streamDisplayMatrix(const AVStream* stream) {
 MovieWriter::MovieWriter(fs::path url, MovieFileType type) : m_url(std::move(url)) {
     AVFormatContext* raw = nullptr;
     checkAv(avformat_alloc_output_context2(&raw, nullptr, muxerName(type), m_url.c_str()),
-            m_url.string());
+            outputFileContext);
     m_context.reset(raw);
 }
 
 AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational timeBase) {
     AVStream* stream = avformat_new_stream(m_context.get(), nullptr);
     if (stream == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_copy(stream->codecpar, parameters), m_url.string());
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_copy(stream->codecpar, parameters), outputFileContext);
     // The source's tag may name another container's box; let the muxer choose, except
     // for HEVC where its default ('hev1') is the one many players refuse.
     stream->codecpar->codec_tag =
@@ -62,8 +62,8 @@ AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational
 AVStream* MovieWriter::addEncodedStream(const AVCodecContext* encoder) {
     AVStream* stream = avformat_new_stream(m_context.get(), nullptr);
     if (stream == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_from_context(stream->codecpar, encoder), m_url.string());
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_from_context(stream->codecpar, encoder), outputFileContext);
     stream->time_base = encoder->time_base;
     return stream;
 }
@@ -72,26 +72,26 @@ void MovieWriter::setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix
     uint8_t* data =
         av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(DisplayMatrix));
     if (data == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
     std::memcpy(data, matrix.data(), sizeof matrix);
 }
 
 void MovieWriter::open() {
     // The staged name is fresh, but never write over a file that is there after all.
     if (fs::exists(m_url))
-        throw MediaError(m_url.string(), AVERROR(EEXIST));
+        throw MediaError(outputFileContext, AVERROR(EEXIST));
     checkAv(avio_open(&m_context->pb, ("file:" + m_url.string()).c_str(), AVIO_FLAG_WRITE),
-            m_url.string());
-    checkAv(avformat_write_header(m_context.get(), nullptr), m_url.string());
+            outputFileContext);
+    checkAv(avformat_write_header(m_context.get(), nullptr), outputFileContext);
 }
 
 void MovieWriter::write(AVPacket* packet) {
     std::lock_guard lock(m_mutex);
-    checkAv(av_interleaved_write_frame(m_context.get(), packet), m_url.string());
+    checkAv(av_interleaved_write_frame(m_context.get(), packet), outputFileContext);
 }
 
 void MovieWriter::finish() {
     std::lock_guard lock(m_mutex);
-    checkAv(av_write_trailer(m_context.get()), m_url.string());
-    checkAv(avio_closep(&m_context->pb), m_url.string());
+    checkAv(av_write_trailer(m_context.get()), outputFileContext);
+    checkAv(avio_closep(&m_context->pb), outputFileContext);
 }
