@@ -43,6 +43,12 @@ MediaError::MediaError(const std::string& context, int code)
 
 MediaError::MediaError(const std::string& message) : std::runtime_error(message) {}
 
+MediaError MediaError::inFile(const std::string& fileName) const {
+    MediaError named(fileName + ": " + what());
+    named.m_code = m_code;
+    return named;
+}
+
 int checkAv(int status, const std::string& context) {
     if (status < 0)
         throw MediaError(context, status);

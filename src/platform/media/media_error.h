@@ -15,6 +15,9 @@ public:
     MediaError(const std::string& context, int code);
     explicit MediaError(const std::string& message);
     int code() const { return m_code; }
+    // The same failure with the file's name before it, for a caller that works on several
+    // files and would otherwise leave the reader guessing which one failed.
+    MediaError inFile(const std::string& fileName) const;
 
 private:
     int m_code = 0;

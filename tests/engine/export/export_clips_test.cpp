@@ -150,7 +150,14 @@ TEST_F(ExportClips, PlatformFailuresPassThroughUnwrapped) {
     fs::copy_file(fixture("gop2_9s.mp4"), copy);
     TrimClip gone = TrimEngine::inspect(copy);
     fs::remove(copy);
-    EXPECT_THROW(TrimEngine::exportClips({gone}, m_folder / "out.mp4", false, {}), MediaError);
+    // Named once, by its name: any of the clips could have been the one.
+    try {
+        TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2), gone}, m_folder / "out.mp4", false, {});
+        ADD_FAILURE() << "exported a source that is gone";
+    } catch (const MediaError& error) {
+        EXPECT_STREQ(error.what(),
+                     "gone.mp4: The file isn’t there: it may have been moved, renamed or deleted.");
+    }
     EXPECT_FALSE(fs::exists(m_folder / "out.mp4"));
     EXPECT_EQ(stagedFilesIn(m_temporary), 0);
 }

@@ -37,4 +37,9 @@ TEST(MediaError, CommonCodesReadAsSentencesAndTheRestInTheLibrarysWords) {
         }
     }
     EXPECT_EQ(checkAv(7, "never thrown"), 7);
+
+    const MediaError named = MediaError(AVERROR(ENOENT)).inFile("b.mov");
+    EXPECT_STREQ(named.what(),
+                 "b.mov: The file isn’t there: it may have been moved, renamed or deleted.");
+    EXPECT_EQ(named.code(), AVERROR(ENOENT));
 }
