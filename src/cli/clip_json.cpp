@@ -189,7 +189,15 @@ std::string failureJson(const std::filesystem::path& url, const std::string& mes
 }
 
 std::string failureLine(const std::filesystem::path& url, const std::string& message) {
-    if (message.find(url.filename().string()) != std::string::npos)
-        return message;
+    // The name counts as given only as a word of its own ("clip.avi contains…",
+    // "…file: clip.avi. Choose…"), not inside another name.
+    const std::string name = url.filename().string();
+    for (size_t at = name.empty() ? std::string::npos : message.find(name); at != std::string::npos;
+         at = message.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if ((at == 0 || message[at - 1] == ' ') &&
+            (after == message.size() || message[after] == ' ' || message[after] == '.'))
+            return message;
+    }
     return url.string() + ": " + message;
 }

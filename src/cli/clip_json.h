@@ -22,6 +22,7 @@ std::string withValidUtf8(const std::string& text);
 // A JSON string literal, quoted and escaped, always valid UTF-8.
 std::string jsonString(const std::string& text);
 
-// The line that tells of a failed file on stderr: the message as it is when it names the
-// file already, else "FILE: message".
+// The line that tells of a failed file on stderr: "FILE: message", FILE as given, so the
+// file is named once; the message alone when it names the file already (some of the
+// engine's own messages do).
 std::string failureLine(const std::filesystem::path& url, const std::string& message);

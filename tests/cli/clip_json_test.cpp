@@ -30,6 +30,26 @@ TEST(ClipJson, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(jsonString("a\xff\"\n"), "\"a" + fffd + "\\\"\\n\"");
 }
 
+TEST(ClipJson, AFailureLineNamesTheFileOnce) {
+    struct Case {
+        const char* file;
+        const char* message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/v/text.mp4", "The file is damaged or isn’t a video that can be read.",
+         "/v/text.mp4: The file is damaged or isn’t a video that can be read."},
+        {"/v/clip.avi", "Unsupported file: clip.avi. Choose MP4, MOV, or M4V.",
+         "Unsupported file: clip.avi. Choose MP4, MOV, or M4V."},
+        {"a.mp4", "a.mp4 contains no readable video.", "a.mp4 contains no readable video."},
+        // Inside another name it is not this file's.
+        {"a.mp4", "data.mp4 contains no readable video.",
+         "a.mp4: data.mp4 contains no readable video."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failureLine(c.file, c.message), c.line);
+}
+
 TEST(ClipJson, AFailureRecordGivesTheExactBytesOnlyWhenTheNameIsNotUtf8) {
     EXPECT_EQ(failureJson("/v/caf\xc3\xa9.mp4", "no"),
               "{\"url\":\"/v/caf\xc3\xa9.mp4\",\"error\":\"no\"}");

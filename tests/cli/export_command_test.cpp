@@ -344,7 +344,10 @@ TEST(ExportCommand, InterruptCancelsCleanlyWithStatus130) {
             {PLONTRIM_CLI, "export", "--reencode", "--out", destination.string(), "--in",
              fixture("export_long_1080.mp4").string()},
             temporary.string(), "Re-encoding video…", signal);
-        EXPECT_EQ(result.exitCode, 130) << result.err;
+        EXPECT_EQ(result.exitCode, 130) << signal << ": " << result.err;
+        EXPECT_NE(result.err.find("plontrim-cli: The operation was cancelled.\n"),
+                  std::string::npos)
+            << result.err;
         EXPECT_TRUE(result.out.empty());
         EXPECT_FALSE(fs::exists(destination));
         EXPECT_EQ(stagedFilesIn(temporary), 0);
