@@ -67,6 +67,11 @@ std::string folderName(const fs::path& folder) {
     return absolute.has_filename() ? absolute.filename().string() : absolute.string();
 }
 
+ToolError folderError(const fs::path& folder, int error) {
+    return ToolError("Can’t save in the folder “" + folderName(folder) +
+                     "”: " + std::generic_category().message(error) + ".");
+}
+
 } // namespace
 
 // No sandbox here: every readable file is already accessible, so nothing is granted and
@@ -102,13 +107,13 @@ void checkDestinationFolder(const fs::path& destination) {
     else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         error = errno;
     if (error != 0)
-        throw ToolError("Can’t save in the folder “" + folderName(folder) +
-                        "”: " + std::generic_category().message(error) + ".");
+        throw folderError(folder, error);
 }
 
 fs::path installOutput(const fs::path& staged, const fs::path& destination,
                        const std::stop_token& stop) {
     const fs::path folder = destination.parent_path();
+    const fs::path folderOrCurrent = folder.empty() ? fs::path(".") : folder;
     const std::string stem = stemOf(destination);
     const std::string extension = extensionOf(destination);
     throwIfCancelled(stop);
@@ -126,7 +131,13 @@ fs::path installOutput(const fs::path& staged, const fs::path& destination,
         } catch (const fs::filesystem_error& error) {
             if (copy || error.code() != std::errc::cross_device_link)
                 throw;
-            copy = std::make_unique<HiddenCopy>(staged, folder.empty() ? fs::path(".") : folder);
+            try {
+                copy = std::make_unique<HiddenCopy>(staged, folderOrCurrent);
+            } catch (const fs::filesystem_error& copyError) {
+                // The copy is written into the destination's folder: a full disk there is
+                // the folder's to name, not the staged file's.
+                throw folderError(folderOrCurrent, copyError.code().value());
+            }
             --attempt; // the same candidate again, now from the same file system
             continue;
         }
