@@ -3,10 +3,10 @@
 #include "cli/export_arguments.h"
 #include "cli/export_progress.h"
 #include "cli/export_signals.h"
-#include "engine/cancellation.h"
 #include "engine/files/output_files.h"
 #include "engine/trim_engine.h"
 #include "model/trim_project.h"
+#include "platform/media/cancellation.h"
 
 #include <iostream>
 #include <ostream>

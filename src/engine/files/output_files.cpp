@@ -1,9 +1,9 @@
 #include "engine/files/output_files.h"
 
-#include "engine/cancellation.h"
 #include "engine/files/no_replace_move.h"
 #include "engine/files/tool_error.h"
 #include "model/uuid.h"
+#include "platform/media/cancellation.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -132,7 +132,7 @@ fs::path installOutput(const fs::path& staged, const fs::path& destination,
             if (copy || error.code() != std::errc::cross_device_link)
                 throw;
             try {
-                copy = std::make_unique<HiddenCopy>(staged, folderOrCurrent);
+                copy = std::make_unique<HiddenCopy>(staged, folderOrCurrent, stop);
             } catch (const fs::filesystem_error& copyError) {
                 // The copy is written into the destination's folder: a full disk there is
                 // the folder's to name, not the staged file's.
