@@ -62,11 +62,12 @@ AssetTrack trackOf(const fs::path& url, const AVFormatContext& context, const AV
 }
 
 // With the allocation bound, a header that asks for a table larger than any real file
-// has fails here; the library's own text alone would suggest the machine ran short.
-void checkOpened(int status, const std::string& name) {
+// has fails here; the words for running out of memory would send the reader astray.
+void checkOpened(int status) {
     if (status == AVERROR(ENOMEM))
-        throw MediaError(name + ": The header asks for more memory than any video needs", status);
-    checkAv(status, name);
+        throw MediaError("The file is damaged: its header asks for more memory than any video "
+                         "needs.");
+    checkAv(status, "");
 }
 
 } // namespace
@@ -90,12 +91,12 @@ Asset::Asset(fs::path url, std::unique_ptr<FileInput> input, InputFormatContext 
     }
 }
 
+// The caller knows which file it opens and shows its name with the error.
 Asset Asset::open(const fs::path& url) {
-    const std::string name = url.filename().string();
     auto input = std::make_unique<FileInput>(url);
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
-        throw MediaError(name, AVERROR(ENOMEM));
+        throw MediaError(AVERROR(ENOMEM));
     raw->pb = input->context();
     // Samples come out as stored: no parser re-splits them or marks keyframes from their
     // contents, so the key flags are the file's own sync-sample marks.
@@ -111,7 +112,7 @@ Asset Asset::open(const fs::path& url) {
     // Frees the context itself when it fails.
     int status = avformat_open_input(&raw, url.c_str(), nullptr, &options.entries);
     InputFormatContext context(raw);
-    checkOpened(status, name);
+    checkOpened(status);
     // One decoding thread per stream is plenty for the few pictures probed here, and
     // saves starting a pool of threads for each file opened.
     std::vector<Dictionary> streamOptions(context->nb_streams);
@@ -123,7 +124,7 @@ Asset Asset::open(const fs::path& url) {
     status = avformat_find_stream_info(context.get(), perStream.data());
     for (size_t i = 0; i < perStream.size(); ++i)
         streamOptions[i].entries = perStream[i];
-    checkOpened(status, name);
+    checkOpened(status);
     return Asset(url, std::move(input), std::move(context));
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <unistd.h>
-#include <utility>
 
-// A file descriptor, closed on every path. Move-only.
+// An open file descriptor, closed on every path.
 class FileDescriptor {
 public:
     FileDescriptor() = default;
@@ -12,18 +11,26 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        std::swap(m_fd, other.m_fd);
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = other.m_fd;
+            other.m_fd = -1;
+        }
         return *this;
     }
 
     int get() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
-    // Closes now, so that a failing close (a delayed write error) is seen.
-    int close() { return ::close(std::exchange(m_fd, -1)); }
-    // Gives the descriptor up to a new owner.
-    int release() { return std::exchange(m_fd, -1); }
+    // Closes now, so that a failing close (a delayed write error) is seen: 0 or -1 with
+    // errno set, as close(2) gives.
+    int close() {
+        const int status = ::close(m_fd);
+        m_fd = -1;
+        return status;
+    }
 
 private:
     int m_fd = -1;

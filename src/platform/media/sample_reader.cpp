@@ -3,14 +3,13 @@
 #include "platform/media/av_handles.h"
 #include "platform/media/stream_time.h"
 
-MediaError incompleteFileError(const std::string& fileName) {
-    return MediaError(fileName + ": The file is incomplete: it ends before its last video sample.");
+MediaError incompleteFileError() {
+    return MediaError("The file is incomplete: it ends before its last video sample.");
 }
 
 SampleReader::SampleReader(const Asset& asset, const AssetTrack& track)
     : m_context(asset.formatContext()), m_indexed(asset.hasSampleIndex()),
-      m_name(asset.url().filename().string()), m_streamIndex(track.trackID),
-      m_timeBase(track.timeBase), m_packet(makePacket()) {
+      m_streamIndex(track.trackID), m_timeBase(track.timeBase), m_packet(makePacket()) {
     discardAllStreamsBut(m_context, m_streamIndex);
 }
 
@@ -22,11 +21,11 @@ std::optional<StoredSample> SampleReader::next() {
             // samples that are missing.
             if (m_indexed &&
                 m_count < avformat_index_get_entries_count(m_context->streams[m_streamIndex]))
-                throw incompleteFileError(m_name);
+                throw incompleteFileError();
             return std::nullopt;
         }
         PacketUnref unref{m_packet.get()};
-        checkAv(status, m_name);
+        checkAv(status, "");
         if (m_packet->stream_index != m_streamIndex)
             continue;
         ++m_count;
