@@ -155,6 +155,5 @@ TEST(Asset, AHeaderAskingForMoreThanTheAllocationBoundFailsWithAClearMessage) {
     EXPECT_EQ(tooLarge, nullptr);
     av_free(tooLarge);
     EXPECT_EQ(messageOf(fixture("huge_sample_table.mp4")),
-              "huge_sample_table.mp4: The header asks for more memory than any video needs: "
-              "Cannot allocate memory");
+              "The file is damaged: its header asks for more memory than any video needs.");
 }
