@@ -2,6 +2,7 @@
 
 #include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
+#include "platform/media/int128.h"
 #include "platform/media/layer_renderer.h"
 #include "platform/media/stream_time.h"
 #include "platform/media/work_queue.h"
@@ -20,8 +21,6 @@ extern "C" {
 }
 
 namespace {
-
-__extension__ typedef __int128 Int128;
 
 constexpr int outputSampleRate = 48000;
 constexpr AVRational outputSampleTimeBase{1, outputSampleRate};
