@@ -39,6 +39,26 @@ std::optional<DisplayMatrix> streamDisplayMatrix(const AVStream* stream) {
     return matrix;
 }
 
+namespace {
+
+// The sample description tag a copied stream is written with. The source's own tag when
+// this container knows it for the same codec, since for some codecs it names the format
+// (ProRes 'apco' to 'ap4h' share one codec id, and the muxer's default is 'apch'); none
+// when it names another container's box, so the muxer chooses. HEVC is always 'hvc1'
+// (parameter sets in the sample description): the muxer's default 'hev1' is the one many
+// players refuse.
+unsigned copiedCodecTag(const AVOutputFormat* format, const AVCodecParameters& parameters) {
+    if (parameters.codec_id == AV_CODEC_ID_HEVC)
+        return MKTAG('h', 'v', 'c', '1');
+    const unsigned tag = parameters.codec_tag;
+    if (tag != 0 && format->codec_tag != nullptr &&
+        av_codec_get_id(format->codec_tag, tag) == parameters.codec_id)
+        return tag;
+    return 0;
+}
+
+} // namespace
+
 MovieWriter::MovieWriter(fs::path url, MovieFileType type) : m_url(std::move(url)) {
     AVFormatContext* raw = nullptr;
     checkAv(avformat_alloc_output_context2(&raw, nullptr, muxerName(type), m_url.c_str()),
@@ -51,10 +71,7 @@ AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational
     if (stream == nullptr)
         throw MediaError(m_url.string(), AVERROR(ENOMEM));
     checkAv(avcodec_parameters_copy(stream->codecpar, parameters), m_url.string());
-    // The source's tag may name another container's box; let the muxer choose, except
-    // for HEVC where its default ('hev1') is the one many players refuse.
-    stream->codecpar->codec_tag =
-        parameters->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
+    stream->codecpar->codec_tag = copiedCodecTag(m_context->oformat, *parameters);
     stream->time_base = timeBase;
     return stream;
 }

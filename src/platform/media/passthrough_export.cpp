@@ -1,43 +1,81 @@
 #include "platform/media/passthrough_export.h"
 
 #include "platform/media/export_source.h"
+#include "platform/media/sample_reader.h"
 #include "platform/media/stream_time.h"
 
+#include <deque>
 #include <limits>
 #include <optional>
 
 namespace {
 
+// Whether decoding a packet of this codec needs the packet before it: transform codecs
+// overlap each frame with the one before (an AAC frame decodes right only after its
+// predecessor), lossless ones do not.
+bool needsPreroll(const AVCodecParameters& parameters) {
+    if (parameters.codec_type != AVMEDIA_TYPE_AUDIO)
+        return false;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    return descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSLESS) == 0;
+}
+
 // One composition track's packets in output timing, segment after segment.
 class PassthroughTrack {
 public:
     PassthroughTrack(const CompositionTrack& track, AVStream* output)
-        : m_segments(track.segments()), m_mediaType(track.mediaType()), m_output(output) {}
+        : m_segments(track.segments()), m_mediaType(track.mediaType()), m_output(output),
+          m_read(makePacket()) {}
 
     // The next packet to write, with timestamps in the output stream's time base; false
     // when every segment has been copied.
     bool next(AVPacket* packet) {
+        // Audio holds its last packets back: at a seam, the next segment's preroll may take
+        // their place.
+        const size_t held = m_mediaType == MediaType::Audio ? 2 : 0;
         for (;;) {
-            if (!m_source && !openSegment())
-                return false;
-            if (!m_source->read(packet)) {
-                finishSegmentAtEndOfFile();
-                continue;
-            }
-            const Verdict verdict =
-                m_mediaType == MediaType::Video ? placeVideo(packet) : placeAudio(packet);
-            if (verdict == Verdict::Keep) {
-                packet->stream_index = m_output->index;
-                packet->pos = -1;
+            if (!m_ready.empty() && (m_ready.size() > held || m_exhausted)) {
+                av_packet_unref(packet);
+                av_packet_move_ref(packet, m_ready.front().get());
+                m_ready.pop_front();
                 return true;
             }
-            if (verdict == Verdict::SegmentDone)
-                closeSegment();
+            if (m_exhausted)
+                return false;
+            readOne();
         }
     }
 
 private:
     enum class Verdict { Keep, Skip, SegmentDone };
+
+    void readOne() {
+        if (!m_source && !openSegment()) {
+            m_exhausted = true;
+            return;
+        }
+        AVPacket* packet = m_read.get();
+        if (m_peeked)
+            m_peeked = false;
+        else if (!m_source->read(packet)) {
+            finishSegmentAtEndOfFile();
+            return;
+        }
+        const Verdict verdict =
+            m_mediaType == MediaType::Video ? placeVideo(packet) : placeAudio(packet);
+        if (verdict == Verdict::Keep)
+            keep(packet);
+        else if (verdict == Verdict::SegmentDone)
+            closeSegment();
+    }
+
+    void keep(AVPacket* packet) {
+        packet->stream_index = m_output->index;
+        packet->pos = -1;
+        Packet kept = makePacket();
+        av_packet_move_ref(kept.get(), packet);
+        m_ready.push_back(std::move(kept));
+    }
 
     bool openSegment() {
         if (m_index >= m_segments.size())
@@ -55,21 +93,51 @@ private:
         m_started = false;
         m_reached = std::numeric_limits<int64_t>::min();
         m_lastDuration = 0;
-        m_source->seek(m_startTs);
+        m_preroll = needsPreroll(*m_source->stream()->codecpar);
+        m_prerollPackets.clear();
+        // A little before the range, so the packets the first one needs are read too.
+        const int64_t lead =
+            m_preroll ? av_rescale_q(1, AVRational{1, 4}, m_sourceTimeBase) : int64_t{0};
+        seekToOrBefore(m_startTs - lead);
         return true;
+    }
+
+    // Seeks so that the first packet read starts at or before `target`. The demuxer may
+    // land a little after it (a fragmented file's fragment index points at the fragment
+    // that holds the target's video, whose first audio sample comes after the target):
+    // then it seeks again, further back each time, and at last from the file's start.
+    void seekToOrBefore(int64_t target) {
+        int64_t back = av_rescale_q(1, AVRational{1, 1}, m_sourceTimeBase);
+        for (int attempt = 0;; ++attempt) {
+            const bool fromStart = attempt == 4;
+            m_source->seek(fromStart ? std::numeric_limits<int64_t>::min()
+                                     : target - (attempt == 0 ? 0 : back));
+            if (attempt > 0)
+                back *= 2;
+            m_peeked = m_source->read(m_read.get());
+            if (!m_peeked || fromStart)
+                return;
+            const int64_t first = m_read->pts != AV_NOPTS_VALUE ? m_read->pts : m_read->dts;
+            if (first == AV_NOPTS_VALUE || first <= target)
+                return;
+        }
     }
 
     void closeSegment() {
         m_source.reset();
+        m_peeked = false;
         ++m_index;
     }
 
-    // A source that ends before its range does is a source that was cut short or changed
-    // since it was inspected: copying less than asked would pass for success.
+    // A source that ends before its range does was cut short or changed since it was
+    // inspected: copying less than asked would pass for success. Its stated length may
+    // run a little past its last sample, though (an edit list, a last sample of one tick),
+    // so the file's own index tells a short file from one that was read to its end.
     void finishSegmentAtEndOfFile() {
         const int64_t tolerance = std::max<int64_t>(m_lastDuration, 1);
-        if (!m_started || m_reached < m_endTs - tolerance)
-            throw MediaError(m_source->url().string(), AVERROR_EOF);
+        const bool reachedRangeEnd = m_started && m_reached >= m_endTs - tolerance;
+        if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample()))
+            throw incompleteFileError(m_source->url().filename().string());
         closeSegment();
     }
 
@@ -78,10 +146,14 @@ private:
                m_placedStart;
     }
 
+    int64_t outputDuration(const AVPacket* packet) const {
+        return av_rescale_q(packet->duration, m_sourceTimeBase, m_output->time_base);
+    }
+
     void retime(AVPacket* packet, int64_t pts, int64_t dts) const {
+        packet->duration = outputDuration(packet);
         packet->pts = pts;
         packet->dts = dts;
-        packet->duration = av_rescale_q(packet->duration, m_sourceTimeBase, m_output->time_base);
         packet->time_base = m_output->time_base;
     }
 
@@ -126,28 +198,89 @@ private:
             return Verdict::Skip;
         if (pts >= m_endTs)
             return Verdict::SegmentDone;
-        if (pts + packet->duration <= m_startTs)
+        if (pts + packet->duration <= m_startTs) {
+            if (m_preroll)
+                holdPreroll(packet);
             return Verdict::Skip;
-        m_started = true;
+        }
         m_reached = std::max(m_reached, pts + packet->duration);
         m_lastDuration = packet->duration;
-
+        const int64_t duration = outputDuration(packet);
         const int64_t ideal = toOutput(pts);
-        const int64_t duration =
-            av_rescale_q(packet->duration, m_sourceTimeBase, m_output->time_base);
-        int64_t placed = ideal;
-        if (m_audioEnd) {
-            // Packets follow one another; each keeps within half a packet of its place on
-            // the timeline, so no offset builds up over the joins.
-            const int64_t half = duration / 2;
-            if (ideal < *m_audioEnd - half)
-                return Verdict::Skip;
-            if (ideal <= *m_audioEnd + half)
-                placed = *m_audioEnd;
+        if (!m_started) {
+            m_started = true;
+            placeSegmentStart(ideal, duration);
+            retime(packet, *m_audioEnd, *m_audioEnd);
+            m_audioEnd = *m_audioEnd + duration;
+            return Verdict::Keep;
         }
+        int64_t placed = ideal;
+        // Packets follow one another; each keeps within half a packet of its place on the
+        // timeline, so no offset builds up.
+        const int64_t half = duration / 2;
+        if (ideal < *m_audioEnd - half)
+            return Verdict::Skip;
+        if (ideal <= *m_audioEnd + half)
+            placed = *m_audioEnd;
         m_audioEnd = placed + duration;
         retime(packet, placed, placed);
         return Verdict::Keep;
+    }
+
+    // Keeps the last packets before the range, as many as the codec needs before it
+    // decodes the first packet of the range right: one packet, or its stated preroll.
+    void holdPreroll(AVPacket* packet) {
+        Packet held = makePacket();
+        av_packet_move_ref(held.get(), packet);
+        m_prerollPackets.push_back(std::move(held));
+        const AVCodecParameters& parameters = *m_source->stream()->codecpar;
+        const int64_t wanted =
+            parameters.sample_rate > 0
+                ? av_rescale_q(parameters.seek_preroll, AVRational{1, parameters.sample_rate},
+                               m_sourceTimeBase)
+                : 0;
+        int64_t covered = 0;
+        for (const Packet& kept : m_prerollPackets)
+            covered += kept->duration;
+        while (m_prerollPackets.size() > 1 &&
+               covered - m_prerollPackets.front()->duration >= std::max<int64_t>(wanted, 1)) {
+            covered -= m_prerollPackets.front()->duration;
+            m_prerollPackets.pop_front();
+        }
+    }
+
+    // Places the segment's first packet of the range, at `ideal`, with the preroll packets
+    // before it; leaves m_audioEnd where that first packet begins. In the first segment the
+    // preroll lies before the output's start, where the container's edit list hides it, as
+    // the source hid its own priming. At a seam, the end of the previous segment gives way
+    // to the preroll: the held packets that would overlap it are dropped, so the segment's
+    // audio starts within half a packet of its video and its first frame decodes whole.
+    void placeSegmentStart(int64_t ideal, int64_t duration) {
+        int64_t prerollDuration = 0;
+        for (const Packet& held : m_prerollPackets)
+            prerollDuration += outputDuration(held.get());
+        const int64_t half = duration / 2;
+        int64_t at = ideal - prerollDuration;
+        if (m_audioEnd) {
+            while (!m_ready.empty() && m_ready.back()->pts + m_ready.back()->duration > at + half) {
+                m_audioEnd = m_ready.back()->pts;
+                m_ready.pop_back();
+            }
+            // Follows on from the previous segment, unless a gap lies between them (a
+            // clip without audio, or audio that starts late).
+            if (at <= *m_audioEnd + half)
+                at = *m_audioEnd;
+        }
+        for (Packet& held : m_prerollPackets) {
+            const int64_t heldDuration = outputDuration(held.get());
+            retime(held.get(), at, at);
+            held->stream_index = m_output->index;
+            held->pos = -1;
+            m_ready.push_back(std::move(held));
+            at += heldDuration;
+        }
+        m_prerollPackets.clear();
+        m_audioEnd = at;
     }
 
     const std::vector<CompositionSegment>& m_segments;
@@ -155,6 +288,10 @@ private:
     AVStream* m_output;
     size_t m_index = 0;
     std::optional<ExportSource> m_source;
+    Packet m_read;         // the packet being placed
+    bool m_peeked = false; // m_read holds the first packet after a seek, not yet placed
+    bool m_exhausted = false;
+    std::deque<Packet> m_ready; // placed, in output order, not yet handed out
     AVRational m_sourceTimeBase{0, 1};
     int64_t m_startTs = 0;
     int64_t m_endTs = 0;
@@ -163,6 +300,8 @@ private:
     int64_t m_reached = 0;
     int64_t m_lastDuration = 0;
     int64_t m_lastDts = AV_NOPTS_VALUE;
+    bool m_preroll = false;
+    std::deque<Packet> m_prerollPackets;
     std::optional<int64_t> m_audioEnd;
 };
 
