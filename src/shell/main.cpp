@@ -1,8 +1,7 @@
 #include "platform/desktop/system_desktop.h"
 #include "platform/player/mpv_handle.h"
-#include "platform/player/player_surface.h"
 #include "tool/tool_descriptor.h"
-#include "workbench/workbench_types.h"
+#include "workbench/qml_module.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -23,8 +22,7 @@ int main(int argc, char* argv[]) {
 
     SystemDesktop desktop;
     QApplication::setWindowIcon(desktop.applicationIcon());
-    registerWorkbenchTypes(ToolDescriptor::name);
-    registerPlayerTypes();
+    registerPlonTrimModule();
 
     // Prove the player library starts on this machine before any window needs it.
     try {
@@ -38,6 +36,6 @@ int main(int argc, char* argv[]) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl("qrc:/plontrim/shell/Main.qml"));
+    engine.load(plonTrimView("shell/Main.qml"));
     return QApplication::exec();
 }

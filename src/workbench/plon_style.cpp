@@ -1,5 +1,6 @@
 #include "workbench/plon_style.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 namespace {
@@ -20,6 +21,10 @@ QVariantList PlonGradient::colorList() const {
     for (const QColor& color : colors)
         list << QVariant(color);
     return list;
+}
+
+PlonStyle* PlonStyle::create(QQmlEngine*, QJSEngine*) {
+    return new PlonStyle(QCoreApplication::applicationName());
 }
 
 PlonStyle::PlonStyle(const QString& appName, QObject* parent)

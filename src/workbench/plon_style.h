@@ -3,17 +3,21 @@
 #include "workbench/theme_palette.h"
 
 #include <QColor>
+#include <QJSEngine>
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QQmlEngine>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 // A linear gradient: evenly spaced colours from a start point to an end point, both in
 // unit coordinates of the shape it fills.
 struct PlonGradient {
     Q_GADGET
+    QML_VALUE_TYPE(plonGradient)
     Q_PROPERTY(QVariantList colors READ colorList CONSTANT)
     Q_PROPERTY(QPointF start MEMBER start CONSTANT)
     Q_PROPERTY(QPointF end MEMBER end CONSTANT)
@@ -32,6 +36,8 @@ public:
 // PlonStyle singleton; the views draw, the decisions are here.
 class PlonStyle : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor highlight READ highlight CONSTANT)
     Q_PROPERTY(QColor glow READ glow CONSTANT)
@@ -56,6 +62,8 @@ class PlonStyle : public QObject {
 
 public:
     explicit PlonStyle(const QString& appName, QObject* parent = nullptr);
+    // The QML singleton, made for the running application (its application name).
+    static PlonStyle* create(QQmlEngine*, QJSEngine*);
 
     const ThemePalette& palette() const { return m_palette; }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,8 @@ class Desktop;
 // and the progress callback belongs to the main thread.
 class Workbench : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the one Workbench.")
     Q_PROPERTY(QVariant sheet READ sheetValue NOTIFY sheetChanged)
     Q_PROPERTY(bool sheetShown READ sheetShown NOTIFY sheetChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)

@@ -1,3 +1,5 @@
+#include "workbench/qml_module.h"
+
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
@@ -5,7 +7,7 @@
 
 TEST(MainWindow, OpensTitledPlonTrim) {
     QQmlApplicationEngine engine;
-    engine.load(QUrl("qrc:/plontrim/shell/Main.qml"));
+    engine.load(plonTrimView("shell/Main.qml"));
     ASSERT_EQ(engine.rootObjects().size(), 1);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
     ASSERT_NE(window, nullptr);

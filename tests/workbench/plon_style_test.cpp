@@ -106,7 +106,6 @@ namespace {
 const QByteArray gallery = R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/plontrim/workbench"
 import PlonTrim
 
 Window {

@@ -15,7 +15,7 @@ namespace {
 const QByteArray sheetWindow = R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/plontrim/workbench"
+import PlonTrim
 
 Window {
   width: 760

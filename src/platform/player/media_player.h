@@ -5,6 +5,7 @@ struct CMTime;
 #include "platform/player/mpv_handle.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,8 @@ class PlayerCore;
 // surface draws this player is opened when the first one does.
 class MediaPlayer : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The tool makes its one player.")
 
 public:
     using TimeObserver = std::function<void(const CMTime&)>;

@@ -236,9 +236,3 @@ QSGNode* PlayerSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     node->sync(boundingRect(), pixels, m_player->currentItem().has_value());
     return node;
 }
-
-void registerPlayerTypes() {
-    qmlRegisterType<PlayerSurface>("PlonTrim", 1, 0, "PlayerSurface");
-    qmlRegisterUncreatableType<MediaPlayer>("PlonTrim", 1, 0, "MediaPlayer",
-                                            "The tool makes its one player.");
-}

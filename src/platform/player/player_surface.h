@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -13,6 +14,7 @@
 // OpenGL. Without a player, or while the player has no item, it shows nothing.
 class PlayerSurface : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(MediaPlayer* player READ player WRITE setPlayer NOTIFY playerChanged)
 
 public:
@@ -36,6 +38,3 @@ private:
     QPointer<MediaPlayer> m_player;
     std::shared_ptr<Wake> m_wake;
 };
-
-// Makes PlayerSurface and MediaPlayer known to QML under "import PlonTrim".
-void registerPlayerTypes();

@@ -1,6 +1,5 @@
-#include "platform/player/player_surface.h"
 #include "tool/tool_descriptor.h"
-#include "workbench/workbench_types.h"
+#include "workbench/qml_module.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -82,8 +81,8 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication app(argc, argv);
-        registerWorkbenchTypes(ToolDescriptor::name);
-        registerPlayerTypes();
+        QApplication::setApplicationName(ToolDescriptor::name);
+        registerPlonTrimModule();
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
