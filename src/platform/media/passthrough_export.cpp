@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -23,9 +24,12 @@ bool needsPreroll(const AVCodecParameters& parameters) {
 // One composition track's packets in output timing, segment after segment.
 class PassthroughTrack {
 public:
-    PassthroughTrack(const CompositionTrack& track, AVStream* output)
+    // `firstSource` is the first segment's source, already open: each open of a long file
+    // parses its whole sample table again.
+    PassthroughTrack(const CompositionTrack& track, AVStream* output,
+                     std::unique_ptr<ExportSource> firstSource)
         : m_segments(track.segments()), m_mediaType(track.mediaType()), m_output(output),
-          m_read(makePacket()) {}
+          m_read(makePacket()), m_firstSource(std::move(firstSource)) {}
 
     // The next packet to write, with timestamps in the output stream's time base; false
     // when every segment has been copied.
@@ -37,6 +41,7 @@ public:
             if (!m_ready.empty() && (m_ready.size() > held || m_exhausted)) {
                 av_packet_unref(packet);
                 av_packet_move_ref(packet, m_ready.front().get());
+                m_spare.push_back(std::move(m_ready.front()));
                 m_ready.pop_front();
                 return true;
             }
@@ -72,7 +77,10 @@ private:
     void keep(AVPacket* packet) {
         packet->stream_index = m_output->index;
         packet->pos = -1;
-        Packet kept = makePacket();
+        // Packet structures are reused: a long file has hundreds of thousands.
+        Packet kept = m_spare.empty() ? makePacket() : std::move(m_spare.back());
+        if (!m_spare.empty())
+            m_spare.pop_back();
         av_packet_move_ref(kept.get(), packet);
         m_ready.push_back(std::move(kept));
     }
@@ -81,7 +89,11 @@ private:
         if (m_index >= m_segments.size())
             return false;
         const CompositionSegment& segment = m_segments[m_index];
-        m_source.emplace(segment.url, segment.sourceTrackID, m_mediaType);
+        if (m_index == 0 && m_firstSource)
+            m_source = std::move(m_firstSource);
+        else
+            m_source =
+                std::make_unique<ExportSource>(segment.url, segment.sourceTrackID, m_mediaType);
         m_sourceTimeBase = m_source->stream()->time_base;
         m_startTs = streamTimestamp(segment.sourceRange.start, m_sourceTimeBase);
         m_endTs = streamTimestamp(segment.sourceRange.end(), m_sourceTimeBase);
@@ -287,9 +299,11 @@ private:
     MediaType m_mediaType;
     AVStream* m_output;
     size_t m_index = 0;
-    std::optional<ExportSource> m_source;
-    Packet m_read;         // the packet being placed
-    bool m_peeked = false; // m_read holds the first packet after a seek, not yet placed
+    std::unique_ptr<ExportSource> m_source;
+    Packet m_read; // the packet being placed
+    std::unique_ptr<ExportSource> m_firstSource;
+    std::vector<Packet> m_spare; // handed out, ready for reuse
+    bool m_peeked = false;       // m_read holds the first packet after a seek, not yet placed
     bool m_exhausted = false;
     std::deque<Packet> m_ready; // placed, in output order, not yet handed out
     AVRational m_sourceTimeBase{0, 1};
@@ -321,26 +335,33 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
 
 void exportPassthrough(const ExportRequest& request, ExportControl& control) {
     MovieWriter writer(request.outputURL, request.fileType);
-    std::vector<std::pair<const CompositionTrack*, AVStream*>> planned;
+    struct Planned {
+        const CompositionTrack* track;
+        AVStream* output;
+        std::unique_ptr<ExportSource> firstSource;
+    };
+    std::vector<Planned> planned;
     for (const CompositionTrack* track : request.composition.tracks()) {
         if (track->segments().empty())
             continue;
         const CompositionSegment& first = track->segments().front();
-        const ExportSource source(first.url, first.sourceTrackID, track->mediaType());
-        AVStream* output = writer.addStream(source.stream()->codecpar, source.stream()->time_base);
-        output->sample_aspect_ratio = source.stream()->sample_aspect_ratio;
+        auto source =
+            std::make_unique<ExportSource>(first.url, first.sourceTrackID, track->mediaType());
+        AVStream* output =
+            writer.addStream(source->stream()->codecpar, source->stream()->time_base);
+        output->sample_aspect_ratio = source->stream()->sample_aspect_ratio;
         if (track->mediaType() == MediaType::Video)
-            if (std::optional<DisplayMatrix> matrix = outputMatrix(*track, source.stream()))
+            if (std::optional<DisplayMatrix> matrix = outputMatrix(*track, source->stream()))
                 writer.setDisplayMatrix(output, *matrix);
-        planned.emplace_back(track, output);
+        planned.push_back({track, output, std::move(source)});
     }
     writer.open();
 
     std::vector<PassthroughTrack> tracks;
     std::vector<Packet> pending;
     std::vector<bool> done;
-    for (const auto& [track, output] : planned) {
-        tracks.emplace_back(*track, output);
+    for (Planned& plan : planned) {
+        tracks.emplace_back(*plan.track, plan.output, std::move(plan.firstSource));
         pending.push_back(makePacket());
         done.push_back(false);
     }
@@ -367,7 +388,7 @@ void exportPassthrough(const ExportRequest& request, ExportControl& control) {
         if (!earliest)
             break;
         AVPacket* packet = pending[*earliest].get();
-        if (total > 0 && planned[*earliest].first->mediaType() == MediaType::Video)
+        if (total > 0 && planned[*earliest].track->mediaType() == MediaType::Video)
             control.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
         filled[*earliest] = false;
         writer.write(packet);
