@@ -4,6 +4,8 @@
 #include "platform/media/sample_reader.h"
 #include "platform/media/stream_time.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -21,15 +23,168 @@ bool needsPreroll(const AVCodecParameters& parameters) {
     return descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSLESS) == 0;
 }
 
+// How far before a track's range its first packet must lie: audio that needs a preroll
+// needs a frame (or the codec's stated preroll) before the range.
+int64_t readingLead(const AVStream& stream) {
+    const AVCodecParameters& parameters = *stream.codecpar;
+    if (!needsPreroll(parameters) || parameters.sample_rate <= 0)
+        return 0;
+    const int64_t samples = std::max<int64_t>(
+        parameters.seek_preroll,
+        parameters.frame_size > 0 ? parameters.frame_size : parameters.sample_rate / 10);
+    return av_rescale_q(samples, AVRational{1, parameters.sample_rate}, stream.time_base);
+}
+
+// Whether the packet is the first sample the demuxer's index lists: nothing lies before it.
+bool isFirstSample(AVStream& stream, const AVPacket& packet) {
+    if (avformat_index_get_entries_count(&stream) <= 0 || packet.pos < 0)
+        return false;
+    const AVIndexEntry* first = avformat_index_get_entry(&stream, 0);
+    return first != nullptr && packet.pos <= first->pos;
+}
+
+// The open sources of an export. A clip's video segment and the audio segment laid beside
+// it come from the same file at the same offset: they share one source, so a long file's
+// sample tables are parsed and held once, and its data read once.
+class SourcePool {
+public:
+    explicit SourcePool(const std::vector<const CompositionTrack*>& tracks) : m_tracks(tracks) {
+        m_groupOf.resize(tracks.size());
+        for (size_t k = 0; k < tracks.size(); ++k)
+            m_groupOf[k].assign(tracks[k]->segments().size(), kNone);
+        for (size_t k = 0; k < tracks.size(); ++k)
+            if (tracks[k]->mediaType() == MediaType::Video)
+                for (size_t i = 0; i < tracks[k]->segments().size(); ++i)
+                    m_groupOf[k][i] = addGroup(k, i);
+        for (size_t k = 0; k < tracks.size(); ++k)
+            for (size_t j = 0; j < tracks[k]->segments().size(); ++j) {
+                if (m_groupOf[k][j] != kNone)
+                    continue;
+                if (const std::optional<size_t> partner = partnerGroup(k, j)) {
+                    m_groups[*partner].members.emplace_back(k, j);
+                    m_groupOf[k][j] = *partner;
+                } else {
+                    m_groupOf[k][j] = addGroup(k, j);
+                }
+            }
+    }
+
+    // The source of a track's segment, opened and placed before the ranges of every
+    // segment that shares it.
+    std::shared_ptr<ExportSource> acquire(size_t track, size_t segment) {
+        Group& group = m_groups[m_groupOf[track][segment]];
+        if (!group.source)
+            open(group);
+        return group.source;
+    }
+
+    // The track has read all it needs of that segment.
+    void finished(size_t track, size_t segment) {
+        Group& group = m_groups[m_groupOf[track][segment]];
+        if (group.source)
+            group.source->release(m_tracks[track]->segments()[segment].sourceTrackID);
+        if (++group.finished == group.members.size())
+            group.source.reset();
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    struct Group {
+        std::vector<std::pair<size_t, size_t>> members; // (track, segment), video first
+        std::shared_ptr<ExportSource> source;
+        size_t finished = 0;
+    };
+
+    const CompositionSegment& segment(const std::pair<size_t, size_t>& member) const {
+        return m_tracks[member.first]->segments()[member.second];
+    }
+
+    size_t addGroup(size_t track, size_t segment) {
+        m_groups.push_back({{{track, segment}}, nullptr, 0});
+        return m_groups.size() - 1;
+    }
+
+    // The group of the video segment this one lies beside: the same file, placed within
+    // that segment at the same offset as in the source.
+    std::optional<size_t> partnerGroup(size_t track, size_t index) const {
+        const CompositionSegment& mine = segment({track, index});
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            const Group& group = m_groups[g];
+            if (group.members.size() != 1 ||
+                m_tracks[group.members.front().first]->mediaType() != MediaType::Video)
+                continue;
+            const CompositionSegment& video = segment(group.members.front());
+            if (video.url == mine.url && video.compositionStart <= mine.compositionStart &&
+                mine.compositionStart < video.compositionEnd() &&
+                mine.sourceRange.start - video.sourceRange.start ==
+                    mine.compositionStart - video.compositionStart)
+                return g;
+        }
+        return std::nullopt;
+    }
+
+    void open(Group& group) {
+        std::vector<ExportSourceTrack> wanted;
+        for (const auto& member : group.members)
+            wanted.push_back({segment(member).sourceTrackID, m_tracks[member.first]->mediaType()});
+        group.source = std::make_shared<ExportSource>(segment(group.members.front()).url, wanted);
+        position(group);
+    }
+
+    // Seeks so that each member's first packet lies far enough before its range. The
+    // demuxer may land after it (a fragmented file's fragment index points at the fragment
+    // that holds the video's start, whose audio begins after the start): then it seeks
+    // again, further back each time, and at last reads from the file's start.
+    void position(Group& group) const {
+        ExportSource& source = *group.source;
+        struct Target {
+            int trackID;
+            int64_t timestamp;
+        };
+        std::vector<Target> targets;
+        const AVRational reference = source.stream()->time_base;
+        int64_t earliest = std::numeric_limits<int64_t>::max();
+        for (const auto& member : group.members) {
+            const CompositionSegment& piece = segment(member);
+            const AVStream& stream = *source.stream(piece.sourceTrackID);
+            const int64_t start = streamTimestamp(piece.sourceRange.start, stream.time_base);
+            if (start == AV_NOPTS_VALUE)
+                throw MediaError(piece.url.string() + ": the range to copy is not representable",
+                                 AVERROR(EINVAL));
+            targets.push_back({piece.sourceTrackID, start - readingLead(stream)});
+            earliest = std::min(
+                earliest, av_rescale_q(targets.back().timestamp, stream.time_base, reference));
+        }
+        int64_t back = av_rescale_q(1, AVRational{1, 1}, reference);
+        for (int attempt = 0; attempt < 4; ++attempt, back *= 2) {
+            source.seek(attempt == 0 ? targets.front().timestamp : earliest - back);
+            const bool placed = std::all_of(targets.begin(), targets.end(), [&](const Target& t) {
+                const AVPacket* first = source.peek(t.trackID);
+                if (first == nullptr)
+                    return true;
+                const int64_t at = first->pts != AV_NOPTS_VALUE ? first->pts : first->dts;
+                return at == AV_NOPTS_VALUE || at <= t.timestamp ||
+                       isFirstSample(*source.stream(t.trackID), *first);
+            });
+            if (placed)
+                return;
+        }
+        source.seekToStart();
+    }
+
+    std::vector<const CompositionTrack*> m_tracks;
+    std::vector<Group> m_groups;
+    std::vector<std::vector<size_t>> m_groupOf; // per track, per segment: its group
+};
+
 // One composition track's packets in output timing, segment after segment.
 class PassthroughTrack {
 public:
-    // `firstSource` is the first segment's source, already open: each open of a long file
-    // parses its whole sample table again.
-    PassthroughTrack(const CompositionTrack& track, AVStream* output,
-                     std::unique_ptr<ExportSource> firstSource)
-        : m_segments(track.segments()), m_mediaType(track.mediaType()), m_output(output),
-          m_read(makePacket()), m_firstSource(std::move(firstSource)) {}
+    PassthroughTrack(const CompositionTrack& track, size_t trackIndex, AVStream* output,
+                     SourcePool& sources)
+        : m_segments(track.segments()), m_mediaType(track.mediaType()), m_trackIndex(trackIndex),
+          m_output(output), m_sources(sources), m_read(makePacket()) {}
 
     // The next packet to write, with timestamps in the output stream's time base; false
     // when every segment has been copied.
@@ -60,9 +215,7 @@ private:
             return;
         }
         AVPacket* packet = m_read.get();
-        if (m_peeked)
-            m_peeked = false;
-        else if (!m_source->read(packet)) {
+        if (!m_source->read(m_trackID, packet)) {
             finishSegmentAtEndOfFile();
             return;
         }
@@ -89,12 +242,9 @@ private:
         if (m_index >= m_segments.size())
             return false;
         const CompositionSegment& segment = m_segments[m_index];
-        if (m_index == 0 && m_firstSource)
-            m_source = std::move(m_firstSource);
-        else
-            m_source =
-                std::make_unique<ExportSource>(segment.url, segment.sourceTrackID, m_mediaType);
-        m_sourceTimeBase = m_source->stream()->time_base;
+        m_source = m_sources.acquire(m_trackIndex, m_index);
+        m_trackID = segment.sourceTrackID;
+        m_sourceTimeBase = m_source->stream(m_trackID)->time_base;
         m_startTs = streamTimestamp(segment.sourceRange.start, m_sourceTimeBase);
         m_endTs = streamTimestamp(segment.sourceRange.end(), m_sourceTimeBase);
         m_placedStart = streamTimestamp(segment.compositionStart, m_output->time_base);
@@ -105,39 +255,14 @@ private:
         m_started = false;
         m_reached = std::numeric_limits<int64_t>::min();
         m_lastDuration = 0;
-        m_preroll = needsPreroll(*m_source->stream()->codecpar);
+        m_preroll = needsPreroll(*m_source->stream(m_trackID)->codecpar);
         m_prerollPackets.clear();
-        // A little before the range, so the packets the first one needs are read too.
-        const int64_t lead =
-            m_preroll ? av_rescale_q(1, AVRational{1, 4}, m_sourceTimeBase) : int64_t{0};
-        seekToOrBefore(m_startTs - lead);
         return true;
     }
 
-    // Seeks so that the first packet read starts at or before `target`. The demuxer may
-    // land a little after it (a fragmented file's fragment index points at the fragment
-    // that holds the target's video, whose first audio sample comes after the target):
-    // then it seeks again, further back each time, and at last from the file's start.
-    void seekToOrBefore(int64_t target) {
-        int64_t back = av_rescale_q(1, AVRational{1, 1}, m_sourceTimeBase);
-        for (int attempt = 0;; ++attempt) {
-            const bool fromStart = attempt == 4;
-            m_source->seek(fromStart ? std::numeric_limits<int64_t>::min()
-                                     : target - (attempt == 0 ? 0 : back));
-            if (attempt > 0)
-                back *= 2;
-            m_peeked = m_source->read(m_read.get());
-            if (!m_peeked || fromStart)
-                return;
-            const int64_t first = m_read->pts != AV_NOPTS_VALUE ? m_read->pts : m_read->dts;
-            if (first == AV_NOPTS_VALUE || first <= target)
-                return;
-        }
-    }
-
     void closeSegment() {
+        m_sources.finished(m_trackIndex, m_index);
         m_source.reset();
-        m_peeked = false;
         ++m_index;
     }
 
@@ -148,7 +273,7 @@ private:
     void finishSegmentAtEndOfFile() {
         const int64_t tolerance = std::max<int64_t>(m_lastDuration, 1);
         const bool reachedRangeEnd = m_started && m_reached >= m_endTs - tolerance;
-        if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample()))
+        if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample(m_trackID)))
             throw incompleteFileError(m_source->url().filename().string());
         closeSegment();
     }
@@ -245,7 +370,7 @@ private:
         Packet held = makePacket();
         av_packet_move_ref(held.get(), packet);
         m_prerollPackets.push_back(std::move(held));
-        const AVCodecParameters& parameters = *m_source->stream()->codecpar;
+        const AVCodecParameters& parameters = *m_source->stream(m_trackID)->codecpar;
         const int64_t wanted =
             parameters.sample_rate > 0
                 ? av_rescale_q(parameters.seek_preroll, AVRational{1, parameters.sample_rate},
@@ -297,13 +422,14 @@ private:
 
     const std::vector<CompositionSegment>& m_segments;
     MediaType m_mediaType;
+    size_t m_trackIndex; // among the composition's tracks
     AVStream* m_output;
+    SourcePool& m_sources;
     size_t m_index = 0;
-    std::unique_ptr<ExportSource> m_source;
-    Packet m_read; // the packet being placed
-    std::unique_ptr<ExportSource> m_firstSource;
+    std::shared_ptr<ExportSource> m_source;
+    int m_trackID = -1;
+    Packet m_read;               // the packet being placed
     std::vector<Packet> m_spare; // handed out, ready for reuse
-    bool m_peeked = false;       // m_read holds the first packet after a seek, not yet placed
     bool m_exhausted = false;
     std::deque<Packet> m_ready; // placed, in output order, not yet handed out
     AVRational m_sourceTimeBase{0, 1};
@@ -335,33 +461,30 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
 
 void exportPassthrough(const ExportRequest& request, ExportControl& control) {
     MovieWriter writer(request.outputURL, request.fileType);
-    struct Planned {
-        const CompositionTrack* track;
-        AVStream* output;
-        std::unique_ptr<ExportSource> firstSource;
-    };
-    std::vector<Planned> planned;
-    for (const CompositionTrack* track : request.composition.tracks()) {
-        if (track->segments().empty())
-            continue;
-        const CompositionSegment& first = track->segments().front();
-        auto source =
-            std::make_unique<ExportSource>(first.url, first.sourceTrackID, track->mediaType());
-        AVStream* output =
-            writer.addStream(source->stream()->codecpar, source->stream()->time_base);
-        output->sample_aspect_ratio = source->stream()->sample_aspect_ratio;
-        if (track->mediaType() == MediaType::Video)
-            if (std::optional<DisplayMatrix> matrix = outputMatrix(*track, source->stream()))
+    std::vector<const CompositionTrack*> written;
+    for (const CompositionTrack* track : request.composition.tracks())
+        if (!track->segments().empty())
+            written.push_back(track);
+    SourcePool sources(written);
+    std::vector<AVStream*> outputs;
+    for (size_t k = 0; k < written.size(); ++k) {
+        const CompositionTrack& track = *written[k];
+        const AVStream* source =
+            sources.acquire(k, 0)->stream(track.segments().front().sourceTrackID);
+        AVStream* output = writer.addStream(source->codecpar, source->time_base);
+        output->sample_aspect_ratio = source->sample_aspect_ratio;
+        if (track.mediaType() == MediaType::Video)
+            if (std::optional<DisplayMatrix> matrix = outputMatrix(track, source))
                 writer.setDisplayMatrix(output, *matrix);
-        planned.push_back({track, output, std::move(source)});
+        outputs.push_back(output);
     }
     writer.open();
 
     std::vector<PassthroughTrack> tracks;
     std::vector<Packet> pending;
     std::vector<bool> done;
-    for (Planned& plan : planned) {
-        tracks.emplace_back(*plan.track, plan.output, std::move(plan.firstSource));
+    for (size_t k = 0; k < written.size(); ++k) {
+        tracks.emplace_back(*written[k], k, outputs[k], sources);
         pending.push_back(makePacket());
         done.push_back(false);
     }
@@ -388,7 +511,7 @@ void exportPassthrough(const ExportRequest& request, ExportControl& control) {
         if (!earliest)
             break;
         AVPacket* packet = pending[*earliest].get();
-        if (total > 0 && planned[*earliest].track->mediaType() == MediaType::Video)
+        if (total > 0 && written[*earliest]->mediaType() == MediaType::Video)
             control.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
         filled[*earliest] = false;
         writer.write(packet);
