@@ -255,6 +255,8 @@ private:
         m_started = false;
         m_reached = std::numeric_limits<int64_t>::min();
         m_lastDuration = 0;
+        m_endKey.reset();
+        m_endKeyPts.reset();
         m_preroll = needsPreroll(*m_source->stream(m_trackID)->codecpar);
         m_prerollPackets.clear();
         return true;
@@ -276,6 +278,32 @@ private:
         if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample(m_trackID)))
             throw incompleteFileError(m_source->url().filename().string());
         closeSegment();
+    }
+
+    // A segment after the first may start at an HEVC CRA picture, which carries on the
+    // picture order of what the decoder saw before: the previous range's pictures, with
+    // which its own would clash. Marked as a broken link (BLA) instead, the picture starts
+    // a sequence of its own after the decoder has shown every earlier picture, as in any
+    // splice; the pictures that led it in the source were left out already.
+    void markSplice(AVPacket* first) const {
+        const AVCodecParameters& parameters = *m_output->codecpar;
+        // 'hvcC' gives the size of the NAL unit lengths in its 22nd byte.
+        if (parameters.codec_id != AV_CODEC_ID_HEVC || parameters.extradata_size < 23 ||
+            parameters.extradata[0] != 1)
+            return;
+        const int lengthSize = (parameters.extradata[21] & 3) + 1;
+        if (av_packet_make_writable(first) < 0)
+            throw MediaError("the start of a copied range", AVERROR(ENOMEM));
+        constexpr int kCra = 21, kBlaWithLeadingPictures = 16;
+        for (int at = 0; at + lengthSize < first->size;) {
+            int64_t length = 0;
+            for (int i = 0; i < lengthSize; ++i)
+                length = (length << 8) | first->data[at + i];
+            uint8_t* header = first->data + at + lengthSize;
+            if (((*header >> 1) & 0x3f) == kCra)
+                *header = static_cast<uint8_t>((*header & 0x81) | (kBlaWithLeadingPictures << 1));
+            at += lengthSize + static_cast<int>(length);
+        }
     }
 
     int64_t toOutput(int64_t timestamp) const {
@@ -304,11 +332,28 @@ private:
             if (!key || pts < m_startTs)
                 return Verdict::Skip;
             m_started = true;
+            if (m_index > 0)
+                markSplice(packet);
         }
         // Decode times only rise, so once one reaches the end nothing later is shown in
-        // the range; the next sync sample at or after the end begins the part cut away.
-        if ((packet->dts != AV_NOPTS_VALUE && packet->dts >= m_endTs) || (key && pts >= m_endTs))
+        // the range.
+        if (packet->dts != AV_NOPTS_VALUE && packet->dts >= m_endTs)
             return Verdict::SegmentDone;
+        if (key && pts >= m_endTs) {
+            // The sync sample that begins the part cut away. Pictures stored after it but
+            // shown before it (an open GOP's leading pictures) still belong to the range.
+            if (m_endKey)
+                return Verdict::SegmentDone;
+            m_endKey = makePacket();
+            av_packet_move_ref(m_endKey.get(), packet);
+            return Verdict::Skip;
+        }
+        if (m_endKey) {
+            if (pts >= m_endTs || pts < m_startTs)
+                return Verdict::SegmentDone;
+            if (!placeEndKeyBefore(toOutput(pts)))
+                return m_endKeyPts ? Verdict::Skip : Verdict::SegmentDone;
+        }
         // Shown before the start sync sample though decoded after it (an open GOP's
         // leading pictures), or shown after the end.
         if (pts < m_startTs || pts >= m_endTs)
@@ -327,6 +372,31 @@ private:
         m_lastDts = outDts;
         retime(packet, outPts, outDts);
         return Verdict::Keep;
+    }
+
+    // A leading picture of the end sync sample is shown at `shownAt`: that sync sample goes
+    // first, since the picture is decoded from it. It is shown for a single tick just
+    // before the range's end, after every picture of the range, so the next segment still
+    // starts where the range ends. False when the picture cannot be shown before it (a time
+    // base too coarse to leave a tick between them).
+    bool placeEndKeyBefore(int64_t shownAt) {
+        if (!m_endKeyPts) {
+            const int64_t keyPts = toOutput(m_endTs) - 1;
+            if (shownAt >= keyPts) {
+                m_endKey.reset();
+                return false;
+            }
+            AVPacket* key = m_endKey.get();
+            int64_t keyDts = key->dts != AV_NOPTS_VALUE ? toOutput(key->dts) : keyPts;
+            if (m_lastDts != AV_NOPTS_VALUE && keyDts <= m_lastDts)
+                keyDts = m_lastDts + 1;
+            m_lastDts = keyDts;
+            retime(key, std::max(keyPts, keyDts), keyDts);
+            key->duration = 1;
+            keep(key);
+            m_endKeyPts = keyPts;
+        }
+        return shownAt < *m_endKeyPts;
     }
 
     Verdict placeAudio(AVPacket* packet) {
@@ -440,6 +510,8 @@ private:
     int64_t m_reached = 0;
     int64_t m_lastDuration = 0;
     int64_t m_lastDts = AV_NOPTS_VALUE;
+    Packet m_endKey; // the sync sample at the range's end, while its leading pictures come
+    std::optional<int64_t> m_endKeyPts; // where it was placed, once it was
     bool m_preroll = false;
     std::deque<Packet> m_prerollPackets;
     std::optional<int64_t> m_audioEnd;

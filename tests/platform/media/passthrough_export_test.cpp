@@ -286,6 +286,51 @@ TEST(PassthroughExport, AFragmentedRangeStartsWithTheAudioPacketThatCoversIt) {
     EXPECT_NEAR(copied->ptsSeconds(), covering->ptsSeconds() - start, 1e-3);
 }
 
+// The pictures a file shows before `end` seconds: decoded, in presentation order, each shown
+// for at least a millisecond (an end keyframe that only its leading pictures need is shown
+// for one tick).
+std::vector<media_probe::Picture> shownPictures(const fs::path& file, double end) {
+    std::vector<media_probe::Picture> pictures = media_probe::decodeVideo(file).pictures;
+    std::sort(pictures.begin(), pictures.end(),
+              [](const auto& a, const auto& b) { return a.time < b.time; });
+    std::vector<media_probe::Picture> shown;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if ((i + 1 < pictures.size() ? pictures[i + 1].time : end) - pictures[i].time >= 1e-3)
+            shown.push_back(std::move(pictures[i]));
+    return shown;
+}
+
+// Open GOPs: the pictures stored after the range's end keyframe but shown before it
+// (leading pictures) are part of the range, and a join that starts at an HEVC CRA picture
+// does not mix its picture order with the range before it.
+TEST(PassthroughExport, ShowsEveryPictureOfTheRangeWithOpenGops) {
+    for (const char* name : {"hevc_open_gop.mp4", "h264_open_gop.mp4"}) {
+        SCOPED_TRACE(name);
+        const fs::path source = fixture(name);
+        std::vector<media_probe::Picture> range;
+        for (media_probe::Picture& picture : shownPictures(source, 6.0))
+            if (picture.time >= 1.5 - 1e-3 && picture.time < 4.5 - 1e-3)
+                range.push_back(std::move(picture));
+        ASSERT_EQ(range.size(), 90u);
+        const fs::path out =
+            runPassthrough("passthrough_open_gop", {{source, 1.5, 4.5}, {source, 1.5, 4.5}});
+        EXPECT_EQ(media_probe::decodeVideo(out).errors, 0);
+        const std::vector<media_probe::Picture> shown = shownPictures(out, 6.0);
+        ASSERT_EQ(shown.size(), 2 * range.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const media_probe::Picture& expected = range[i % range.size()];
+            const double offset = i < range.size() ? 1.5 : -1.5;
+            EXPECT_NEAR(shown[i].time, expected.time - offset, 1e-3) << "picture " << i;
+            EXPECT_EQ(shown[i].luma, expected.luma) << "picture " << i;
+        }
+        // The audio of the second range still starts with its video.
+        const std::vector<Packet> audio = audioPackets(media_probe::probe(out));
+        const Packet* second = audioNear(audio, 3.0);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NEAR(second->ptsSeconds(), 3.0, second->duration * av_q2d(second->timeBase));
+    }
+}
+
 TEST(PassthroughExport, FailsWhenASourceEndsBeforeItsRange) {
     // The header promises 9 s; the samples stop after about 5.
     const fs::path source = fixture("truncated.mp4");
