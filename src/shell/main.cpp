@@ -1,13 +1,19 @@
 #include "platform/desktop/system_desktop.h"
 #include "platform/player/mpv_handle.h"
+#include "shell/app_delegate.h"
+#include "shell/launch_files.h"
+#include "shell/single_instance.h"
 #include "tool/tool_descriptor.h"
 #include "workbench/qml_module.h"
 
 #include <QApplication>
-#include <QQmlApplicationEngine>
+#include <QDBusConnection>
+#include <QDir>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QUrl>
+#include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -18,7 +24,17 @@ int main(int argc, char* argv[]) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
     QApplication::setApplicationName(ToolDescriptor::name);
+    QApplication::setOrganizationName(QStringLiteral("PlonTools"));
     QApplication::setApplicationVersion(PLONTRIM_VERSION);
+    QGuiApplication::setDesktopFileName(SingleInstance::serviceName);
+    // Closing the last window goes through the application, which may refuse to quit.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    const SingleInstance::Files files =
+        launchFiles(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    SingleInstance instance(QDBusConnection::sessionBus());
+    if (instance.claimOrHandOver(files))
+        return 0;
 
     SystemDesktop desktop;
     QApplication::setWindowIcon(desktop.applicationIcon());
@@ -32,10 +48,18 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    QQmlApplicationEngine engine;
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(plonTrimView("shell/Main.qml"));
+    QQmlEngine engine;
+    QSettings settings;
+    AppDelegate delegate(desktop, engine, settings, shortVersion(PLONTRIM_VERSION));
+    QObject::connect(&delegate, &AppDelegate::terminating, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
+                     &AppDelegate::openRequest);
+    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,
+                     &AppDelegate::reopen);
+    delegate.willFinishLaunching();
+    if (!files.empty())
+        delegate.openRequest(files);
+    // Launching finishes once the event loop runs, after requests that came meanwhile.
+    QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
     return QApplication::exec();
 }

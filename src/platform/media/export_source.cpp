@@ -44,7 +44,7 @@ ExportSource::ExportSource(const std::filesystem::path& url,
         if (wanted.trackID < 0 || static_cast<unsigned>(wanted.trackID) >= m_context->nb_streams ||
             m_context->streams[wanted.trackID]->codecpar->codec_type !=
                 avMediaType(wanted.mediaType))
-            throw MediaError(url.string() + ": the track to export is missing",
+            throw MediaError(url.filename().string() + ": the track to export is missing",
                              AVERROR_STREAM_NOT_FOUND);
         Track track;
         track.stream = m_context->streams[wanted.trackID];
@@ -53,7 +53,7 @@ ExportSource::ExportSource(const std::filesystem::path& url,
         m_tracks.push_back(std::move(track));
     }
     if (m_tracks.empty())
-        throw MediaError(url.string() + ": the track to export is missing",
+        throw MediaError(url.filename().string() + ": the track to export is missing",
                          AVERROR_STREAM_NOT_FOUND);
     // Reading a few packets tells what the sample description left out.
     if (incomplete)
@@ -64,7 +64,8 @@ ExportSource::Track& ExportSource::track(int trackID) {
     for (Track& track : m_tracks)
         if (track.stream->index == trackID)
             return track;
-    throw MediaError(m_url.string() + ": the track to export is missing", AVERROR_STREAM_NOT_FOUND);
+    throw MediaError(m_url.filename().string() + ": the track to export is missing",
+                     AVERROR_STREAM_NOT_FOUND);
 }
 
 const ExportSource::Track& ExportSource::track(int trackID) const {

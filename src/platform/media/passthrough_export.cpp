@@ -1,5 +1,6 @@
 #include "platform/media/passthrough_export.h"
 
+#include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/sample_reader.h"
 #include "platform/media/stream_time.h"
@@ -150,7 +151,8 @@ private:
             const AVStream& stream = *source.stream(piece.sourceTrackID);
             const int64_t start = streamTimestamp(piece.sourceRange.start, stream.time_base);
             if (start == AV_NOPTS_VALUE)
-                throw MediaError(piece.url.string() + ": the range to copy is not representable",
+                throw MediaError(piece.url.filename().string() +
+                                     ": the range to copy is not representable",
                                  AVERROR(EINVAL));
             targets.push_back({piece.sourceTrackID, start - readingLead(stream)});
             earliest = std::min(
@@ -250,7 +252,8 @@ private:
         m_placedStart = streamTimestamp(segment.compositionStart, m_output->time_base);
         if (m_startTs == AV_NOPTS_VALUE || m_endTs == AV_NOPTS_VALUE ||
             m_placedStart == AV_NOPTS_VALUE)
-            throw MediaError(segment.url.string() + ": the range to copy is not representable",
+            throw MediaError(segment.url.filename().string() +
+                                 ": the range to copy is not representable",
                              AVERROR(EINVAL));
         m_started = false;
         m_reached = std::numeric_limits<int64_t>::min();
@@ -276,7 +279,7 @@ private:
         const int64_t tolerance = std::max<int64_t>(m_lastDuration, 1);
         const bool reachedRangeEnd = m_started && m_reached >= m_endTs - tolerance;
         if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample(m_trackID)))
-            throw incompleteFileError(m_source->url().filename().string());
+            throw incompleteFileError().inFile(m_source->url().filename().string());
         closeSegment();
     }
 
@@ -531,8 +534,9 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
 
 } // namespace
 
-void exportPassthrough(const ExportRequest& request, ExportControl& control) {
-    MovieWriter writer(request.outputURL, request.fileType);
+void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
+                       const std::stop_token& stop) {
+    MovieWriter writer(request.output, request.fileType);
     std::vector<const CompositionTrack*> written;
     for (const CompositionTrack* track : request.composition.tracks())
         if (!track->segments().empty())
@@ -564,7 +568,7 @@ void exportPassthrough(const ExportRequest& request, ExportControl& control) {
     const double total = request.composition.timeRange().duration.seconds();
 
     for (;;) {
-        control.throwIfCancelled();
+        throwIfCancelled(stop);
         for (size_t i = 0; i < tracks.size(); ++i)
             if (!filled[i] && !done[i]) {
                 filled[i] = tracks[i].next(pending[i].get());
@@ -584,10 +588,10 @@ void exportPassthrough(const ExportRequest& request, ExportControl& control) {
             break;
         AVPacket* packet = pending[*earliest].get();
         if (total > 0 && written[*earliest]->mediaType() == MediaType::Video)
-            control.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
+            progress.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
         filled[*earliest] = false;
         writer.write(packet);
     }
     writer.finish();
-    control.advance(1.0f);
+    progress.advance(1.0f);
 }

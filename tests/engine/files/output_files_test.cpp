@@ -1,13 +1,13 @@
 #include "engine/files/output_files.h"
 
-#include "engine/cancellation.h"
 #include "engine/files/tool_error.h"
+#include "platform/media/cancellation.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -39,7 +39,18 @@ dev_t deviceOf(const fs::path& path) {
 } // namespace
 
 TEST(StagedFile, IsAFreshNameInTheTemporaryDirectoryWithTheDestinationsExtension) {
-    const std::regex uuid("plon-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    // "plon-" and an upper-case UUID: hexadecimal digits in groups of 8, 4, 4, 4 and 12.
+    auto isStagedStem = [](const std::string& stem) {
+        if (stem.size() != 41 || !stem.starts_with("plon-"))
+            return false;
+        for (size_t i = 5; i < stem.size(); ++i) {
+            const bool dash = i == 13 || i == 18 || i == 23 || i == 28;
+            const char c = stem[i];
+            if (dash ? c != '-' : !(std::isdigit(c) || (c >= 'A' && c <= 'F')))
+                return false;
+        }
+        return true;
+    };
     struct Case {
         const char* destination;
         const char* suffix;
@@ -52,7 +63,7 @@ TEST(StagedFile, IsAFreshNameInTheTemporaryDirectoryWithTheDestinationsExtension
         std::string name = staged.filename().string();
         std::string suffix = c.suffix;
         ASSERT_EQ(name.size(), 41 + suffix.size());
-        EXPECT_TRUE(std::regex_match(name.substr(0, 41), uuid)) << name;
+        EXPECT_TRUE(isStagedStem(name.substr(0, 41))) << name;
         EXPECT_EQ(name.substr(41), suffix);
         EXPECT_FALSE(fs::exists(staged));
     }
@@ -141,10 +152,50 @@ TEST(InstallOutput, OtherFailuresAreTheFileSystemsOwnError) {
     fs::path folder = scratchDirectory("InstallOutput.Failures");
     // The staged file is missing.
     EXPECT_THROW(installOutput(folder / "gone.tmp", folder / "Clip.mp4", {}), fs::filesystem_error);
-    // The destination folder does not exist.
-    write(folder / "staged.tmp", "x");
-    EXPECT_THROW(installOutput(folder / "staged.tmp", folder / "missing" / "Clip.mp4", {}),
-                 fs::filesystem_error);
+}
+
+// Permissions are left to the command line's tests, which can run as a user they bind.
+TEST(CheckDestinationFolder, NamesTheFolderAndTheSystemsReason) {
+    const fs::path folder = scratchDirectory("CheckDestinationFolder");
+    write(folder / "file.txt", "x");
+    struct Case {
+        fs::path destination;
+        std::string message; // empty: the folder can take the file
+    };
+    const Case cases[] = {
+        {folder / "Clip.mp4", ""},
+        {folder / "file.txt", ""}, // a taken name is installation's to number
+        {folder / "missing" / "Clip.mp4",
+         "Can’t save in the folder “missing”: No such file or directory."},
+        {folder / "missing" / "deeper" / "Clip.mp4",
+         "Can’t save in the folder “deeper”: No such file or directory."},
+        {folder / "file.txt" / "Clip.mp4", "Can’t save in the folder “file.txt”: Not a directory."},
+    };
+    for (const Case& c : cases) {
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(checkDestinationFolder(c.destination)) << c.destination;
+            continue;
+        }
+        try {
+            checkDestinationFolder(c.destination);
+            ADD_FAILURE() << "accepted " << c.destination;
+        } catch (const ToolError& error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+}
+
+TEST(InstallOutput, ChecksTheFolderAgainAndKeepsTheStagedFile) {
+    const fs::path folder = scratchDirectory("InstallOutput.FolderGone");
+    const fs::path staged = folder / "staged.tmp";
+    write(staged, "x");
+    try {
+        installOutput(staged, folder / "missing" / "Clip.mp4", {});
+        ADD_FAILURE() << "installed into a missing folder";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.message(),
+                  "Can’t save in the folder “missing”: No such file or directory.");
+    }
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"staged.tmp"});
 }
 

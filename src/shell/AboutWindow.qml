@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Window
+import PlonTrim
+
+// The about window; the application sizes, places and shows it.
+Window {
+  id: window
+  required property AppDelegate app
+  color: PlonStyle.ink
+
+  AppShortcuts {
+    app: window.app
+  }
+
+  AboutView {
+    objectName: "aboutView"
+    anchors.fill: parent
+    version: window.app.version
+    websiteHost: window.app.websiteHost
+    filesStayLocal: window.app.filesStayLocal
+    onDone: window.close()
+    onOpenWebsite: window.app.openWebsite()
+  }
+}

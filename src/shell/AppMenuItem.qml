@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import PlonTrim
+
+// A menu entry with its shortcut written at the right, as a reminder; the key itself is
+// handled by AppShortcuts.
+MenuItem {
+  id: item
+  property string shortcutText: ""
+
+  contentItem: RowLayout {
+    spacing: 24
+    Text {
+      text: item.text
+      font: item.font
+      color: item.highlighted ? "black" : "white"
+      Layout.fillWidth: true
+    }
+    Text {
+      visible: item.shortcutText !== ""
+      text: item.shortcutText
+      font: item.font
+      color: item.highlighted ? "black" : PlonStyle.muted
+      Accessible.ignored: true
+    }
+  }
+  Accessible.name: text
+}

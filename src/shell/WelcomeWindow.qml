@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Window
+import PlonTrim
+
+// The welcome window; the application sizes, places and shows it.
+Window {
+  id: window
+  required property AppDelegate app
+  color: PlonStyle.ink
+
+  AppShortcuts {
+    app: window.app
+  }
+
+  WelcomeView {
+    objectName: "welcomeView"
+    anchors.fill: parent
+    state: window.app.welcomeState
+    version: window.app.version
+    websiteHost: window.app.websiteHost
+    onOpen: window.app.openFiles()
+    onContinueToWorkspace: window.app.showMain()
+    onImportFiles: (urls) => window.app.importFiles(urls)
+    onOpenWebsite: window.app.openWebsite()
+  }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Window
+import PlonTrim
+
+// The workspace window: the menu bar above the workspace view. The application sizes and
+// places it, keeping the view's own size below the menu bar.
+Window {
+  id: window
+  required property AppDelegate app
+  readonly property int menuBarHeight: menuBar.implicitHeight
+  color: PlonStyle.ink
+
+  AppShortcuts {
+    app: window.app
+  }
+
+  AppMenuBar {
+    id: menuBar
+    objectName: "appMenuBar"
+    app: window.app
+    width: parent.width
+  }
+
+  WorkspaceView {
+    objectName: "workspaceView"
+    y: menuBar.height
+    width: parent.width
+    height: parent.height - menuBar.height
+    workbench: window.app.workbench
+    onAbout: window.app.showAbout()
+    onPick: window.app.pick()
+    onImportFiles: (urls) => window.app.openUrls(urls)
+  }
+}

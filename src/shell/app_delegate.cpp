@@ -1,0 +1,327 @@
+#include "shell/app_delegate.h"
+
+#include "model/platform_words.h"
+#include "platform/desktop/desktop.h"
+#include "shell/plon_website.h"
+#include "tool/tool_descriptor.h"
+#include "workbench/qml_module.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSettings>
+
+namespace {
+
+// Moves and resizes settle before the frame is written.
+constexpr int frameSaveDelayMs = 400;
+
+QUrl viewUrl(const QString& view) {
+    return plonTrimView(("shell/" + view + ".qml").toUtf8().constData());
+}
+
+} // namespace
+
+QString AppDelegate::workspaceFrameName() {
+    return ToolDescriptor::name + QStringLiteral(" Workspace");
+}
+
+AppDelegate::AppDelegate(Desktop& desktop, QQmlEngine& engine, QSettings& settings, QString version,
+                         QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_engine(engine), m_workbench(desktop),
+      m_workspaceFrame(settings, workspaceFrameName()), m_version(std::move(version)),
+      m_menus(appMenus(ToolDescriptor::name)) {
+    m_frameSaver.setSingleShot(true);
+    m_frameSaver.setInterval(frameSaveDelayMs);
+    connect(&m_frameSaver, &QTimer::timeout, this, &AppDelegate::saveWorkspaceFrame);
+}
+
+AppDelegate::~AppDelegate() {
+    saveWorkspaceFrame();
+}
+
+QString AppDelegate::websiteHost() const {
+    return PlonWebsite::host();
+}
+
+QString AppDelegate::filesStayLocal() {
+    return QString::fromUtf8(PlatformWords::filesStayLocal);
+}
+
+QVariantList AppDelegate::menus() const {
+    return appMenusForViews(m_menus);
+}
+
+QVariantList AppDelegate::openWindows() const {
+    QVariantList list;
+    for (QQuickWindow* window : {m_welcome.get(), m_main.get(), m_about.get()})
+        if (window && window->isVisible())
+            list.append(QVariant::fromValue(static_cast<QObject*>(window)));
+    return list;
+}
+
+void AppDelegate::willFinishLaunching() {
+    presentWelcome();
+}
+
+void AppDelegate::didFinishLaunching() {
+    m_welcomeState.setReady();
+    if (!m_pending.empty()) {
+        const Urls taken = std::exchange(m_pending, {});
+        bringWorkspaceForward();
+        m_workbench.open(taken);
+    } else {
+        presentWelcome();
+    }
+}
+
+void AppDelegate::openRequest(const Urls& urls) {
+    if (!m_welcomeState.ready()) {
+        m_pending.insert(m_pending.end(), urls.begin(), urls.end());
+        return;
+    }
+    bringWorkspaceForward();
+    m_workbench.open(urls);
+}
+
+void AppDelegate::reopen() {
+    if (anyWindowVisible(false))
+        return;
+    if (m_main)
+        bringWorkspaceForward();
+    else
+        presentWelcome();
+}
+
+void AppDelegate::terminate() {
+    if (m_workbench.busy()) {
+        if (m_main)
+            orderFront(m_main.get());
+        m_desktop.beep();
+        return;
+    }
+    saveWorkspaceFrame();
+    emit terminating();
+}
+
+void AppDelegate::presentWelcome() {
+    if (!m_welcome) {
+        m_welcome.reset(makeWindow(QStringLiteral("WelcomeWindow")));
+        m_welcome->setTitle(ToolDescriptor::name);
+        m_welcome->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::WindowMinimizeButtonHint);
+        m_welcome->resize(welcomeSize);
+        m_welcome->setMinimumSize(welcomeSize);
+        m_welcome->setMaximumSize(welcomeSize);
+        centreWindow(*m_welcome);
+    }
+    orderFront(m_welcome.get());
+}
+
+void AppDelegate::showMain() {
+    bringWorkspaceForward();
+}
+
+void AppDelegate::openFiles() {
+    const std::optional<Urls> chosen = m_workbench.pickURLs();
+    if (!chosen)
+        return;
+    bringWorkspaceForward();
+    m_workbench.open(*chosen);
+}
+
+void AppDelegate::showAbout() {
+    if (!m_about) {
+        m_about.reset(makeWindow(QStringLiteral("AboutWindow")));
+        m_about->setTitle(QStringLiteral("About ") + ToolDescriptor::name);
+        m_about->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+        m_about->resize(aboutSize);
+        m_about->setMinimumSize(aboutSize);
+        m_about->setMaximumSize(aboutSize);
+        centreWindow(*m_about);
+    }
+    orderFront(m_about.get());
+}
+
+void AppDelegate::pick() {
+    m_workbench.pick();
+}
+
+void AppDelegate::hide() {
+    for (QQuickWindow* window : {m_welcome.get(), m_main.get(), m_about.get()})
+        if (window && window->isVisible())
+            window->showMinimized();
+}
+
+void AppDelegate::importFiles(const QList<QUrl>& urls) {
+    bringWorkspaceForward();
+    openUrls(urls);
+}
+
+void AppDelegate::openUrls(const QList<QUrl>& urls) {
+    Urls files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdU16String());
+    m_workbench.open(files);
+}
+
+void AppDelegate::openWebsite() {
+    const QUrl url(PlonWebsite::address, QUrl::StrictMode);
+    if (url.isValid() && !url.isRelative())
+        m_desktop.openUrl(PlonWebsite::address);
+}
+
+void AppDelegate::trigger(int command) {
+    QWindow* focused = QGuiApplication::focusWindow();
+    switch (static_cast<AppCommand>(command)) {
+    case AppCommand::About:
+        showAbout();
+        break;
+    case AppCommand::Hide:
+        hide();
+        break;
+    case AppCommand::Quit:
+        terminate();
+        break;
+    case AppCommand::Open:
+        openFiles();
+        break;
+    case AppCommand::CloseWindow:
+        for (QQuickWindow* window : {m_welcome.get(), m_main.get(), m_about.get()})
+            if (window && window == focused)
+                closeRequested(window);
+        break;
+    case AppCommand::Cut:
+        sendToFocusedItem("cut");
+        break;
+    case AppCommand::Copy:
+        sendToFocusedItem("copy");
+        break;
+    case AppCommand::Paste:
+        sendToFocusedItem("paste");
+        break;
+    case AppCommand::SelectAll:
+        sendToFocusedItem("selectAll");
+        break;
+    case AppCommand::Minimize:
+        if (focused)
+            focused->showMinimized();
+        break;
+    case AppCommand::ShowMain:
+        showMain();
+        break;
+    case AppCommand::Welcome:
+        presentWelcome();
+        break;
+    }
+}
+
+void AppDelegate::bringToFront(QObject* window) {
+    for (QQuickWindow* own : {m_welcome.get(), m_main.get(), m_about.get()})
+        if (own && own == window)
+            orderFront(own);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        // Closing only hides a window, so that it comes back with its state.
+        event->ignore();
+        closeRequested(static_cast<QQuickWindow*>(watched));
+        return true;
+    }
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        emit openWindowsChanged();
+    return QObject::eventFilter(watched, event);
+}
+
+QQuickWindow* AppDelegate::makeWindow(const QString& view) {
+    QQmlComponent component(&m_engine, viewUrl(view));
+    QObject* made = component.isReady()
+                        ? component.createWithInitialProperties(
+                              {{QStringLiteral("app"), QVariant::fromValue<QObject*>(this)}})
+                        : nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    // The views are part of the program: one that does not load is a broken build.
+    if (!window)
+        qFatal("the view %s did not load: %s", qPrintable(view),
+               qPrintable(component.errorString()));
+    window->setColor(Qt::black);
+    window->installEventFilter(this);
+    return window;
+}
+
+QQuickWindow* AppDelegate::workspaceWindow() {
+    if (m_main)
+        return m_main.get();
+    m_main.reset(makeWindow(QStringLiteral("WorkspaceWindow")));
+    m_main->setTitle(ToolDescriptor::name);
+    // The view's content size, with the menu bar above it.
+    const int menuBar = m_main->property("menuBarHeight").toInt();
+    const QSize content = ToolDescriptor::windowSize.toSize();
+    m_main->resize(content + QSize(0, menuBar));
+    m_main->setMinimumSize(workspaceMinimum.boundedTo(content) + QSize(0, menuBar));
+    if (!m_workspaceFrame.restore(*m_main))
+        centreWindow(*m_main);
+    for (auto changed :
+         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        connect(m_main.get(), changed, &m_frameSaver, qOverload<>(&QTimer::start));
+    return m_main.get();
+}
+
+void AppDelegate::bringWorkspaceForward() {
+    orderFront(workspaceWindow());
+    if (m_welcome)
+        m_welcome->hide();
+}
+
+void AppDelegate::orderFront(QWindow* window) {
+    if (window->windowState() & Qt::WindowMinimized)
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void AppDelegate::closeRequested(QQuickWindow* window) {
+    if (window == m_main.get() && m_workbench.busy()) {
+        m_desktop.beep();
+        return;
+    }
+    if (window == m_main.get())
+        saveWorkspaceFrame();
+    window->hide();
+    // Closing the last window on screen quits, by the same road as Quit.
+    if (!anyWindowVisible(true))
+        terminate();
+}
+
+void AppDelegate::sendToFocusedItem(const char* method) {
+    QWindow* focused = QGuiApplication::focusWindow();
+    auto* window = qobject_cast<QQuickWindow*>(focused);
+    QQuickItem* item = window ? window->activeFocusItem() : nullptr;
+    if (!item)
+        return;
+    const QByteArray signature = QByteArray(method) + "()";
+    if (item->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(item, method);
+}
+
+bool AppDelegate::anyWindowVisible(bool countMinimised) const {
+    for (QQuickWindow* window : {m_welcome.get(), m_main.get(), m_about.get()})
+        if (window && window->isVisible() &&
+            (countMinimised || !(window->windowState() & Qt::WindowMinimized)))
+            return true;
+    return false;
+}
+
+void AppDelegate::saveWorkspaceFrame() {
+    m_frameSaver.stop();
+    if (m_main)
+        m_workspaceFrame.save(*m_main);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "shell/app_menus.h"
+#include "shell/welcome_state.h"
+#include "shell/window_frame.h"
+#include "workbench/workbench.h"
+
+#include <QList>
+#include <QObject>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class Desktop;
+class QQmlEngine;
+class QSettings;
+class QWindow;
+
+// The application's spine: it owns the one Workbench and the welcome screen's state, makes
+// the welcome, workspace and about windows on first need and keeps them (closing only
+// hides one), decides which is in front, routes every list of files to open to the
+// workspace through the Workbench, and refuses to close the workspace or to quit while an
+// operation runs. Everything here runs on the main thread.
+class AppDelegate : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the one AppDelegate.")
+    Q_PROPERTY(Workbench* workbench READ workbenchObject CONSTANT)
+    Q_PROPERTY(WelcomeState* welcomeState READ welcomeStateObject CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString websiteHost READ websiteHost CONSTANT)
+    Q_PROPERTY(QString filesStayLocal READ filesStayLocal CONSTANT)
+    Q_PROPERTY(QVariantList menus READ menus CONSTANT)
+    Q_PROPERTY(QVariantList openWindows READ openWindows NOTIFY openWindowsChanged)
+
+public:
+    using Urls = Workbench::Urls;
+
+    static constexpr QSize welcomeSize{770, 418};
+    static constexpr QSize aboutSize{730, 392};
+    static constexpr QSize workspaceMinimum{900, 570};
+    // The settings name of the workspace window's frame.
+    static QString workspaceFrameName();
+
+    // The windows are made from the engine's views; the frame is kept in settings.
+    AppDelegate(Desktop& desktop, QQmlEngine& engine, QSettings& settings, QString version,
+                QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    Workbench& workbench() { return m_workbench; }
+    WelcomeState& welcomeState() { return m_welcomeState; }
+    Workbench* workbenchObject() { return &m_workbench; }
+    WelcomeState* welcomeStateObject() { return &m_welcomeState; }
+    const Urls& pending() const { return m_pending; }
+    const QString& version() const { return m_version; }
+    QString websiteHost() const;
+    static QString filesStayLocal();
+    QVariantList menus() const;
+    // The windows on screen, in a fixed order: welcome, workspace, about.
+    QVariantList openWindows() const;
+
+    // The windows made so far; null until first needed.
+    QQuickWindow* welcomeWindow() const { return m_welcome.get(); }
+    QQuickWindow* mainWindow() const { return m_main.get(); }
+    QQuickWindow* aboutWindow() const { return m_about.get(); }
+
+    // Launching: the welcome window comes up; files asked for meanwhile wait.
+    void willFinishLaunching();
+    // Launching has finished: the welcome screen turns ready, and waiting files bring the
+    // workspace forward and are opened in one call.
+    void didFinishLaunching();
+    // The desktop asks to open files: now, or once launching has finished.
+    void openRequest(const Urls& urls);
+    // A launch without files while running: a window comes forward if none is on screen.
+    void reopen();
+    // Quit, unless an operation runs: then the workspace comes forward with a beep.
+    Q_INVOKABLE void terminate();
+
+    Q_INVOKABLE void presentWelcome();
+    Q_INVOKABLE void showMain();
+    Q_INVOKABLE void openFiles();
+    Q_INVOKABLE void showAbout();
+    // The open panel; the chosen files are opened in the workspace as it stands.
+    Q_INVOKABLE void pick();
+    // Minimises every window of the application.
+    Q_INVOKABLE void hide();
+    // The welcome window's drop target: brings the workspace forward and opens the files.
+    Q_INVOKABLE void importFiles(const QList<QUrl>& urls);
+    // The workspace window's drop target: opens the local files among the URLs.
+    Q_INVOKABLE void openUrls(const QList<QUrl>& urls);
+    // Opens the maker's website in the browser.
+    Q_INVOKABLE void openWebsite();
+    // A menu item or its shortcut: command is an AppCommand's number.
+    Q_INVOKABLE void trigger(int command);
+    Q_INVOKABLE void bringToFront(QObject* window);
+
+signals:
+    void openWindowsChanged();
+    // Quitting was allowed: the event loop should end.
+    void terminating();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QQuickWindow* makeWindow(const QString& view);
+    QQuickWindow* workspaceWindow();
+    // The workspace to the front and active, then the welcome window hidden.
+    void bringWorkspaceForward();
+    void orderFront(QWindow* window);
+    // A window asks to close: refused with a beep for a busy workspace, else hidden, and
+    // quitting follows when it was the last one on screen.
+    void closeRequested(QQuickWindow* window);
+    void sendToFocusedItem(const char* method);
+    bool anyWindowVisible(bool countMinimised) const;
+    void saveWorkspaceFrame();
+
+    Desktop& m_desktop;
+    QQmlEngine& m_engine;
+    Workbench m_workbench;
+    WelcomeState m_welcomeState;
+    WindowFrame m_workspaceFrame;
+    QString m_version;
+    std::vector<AppMenu> m_menus;
+    // After the Workbench, so that the views that show it go first.
+    std::unique_ptr<QQuickWindow> m_main;
+    std::unique_ptr<QQuickWindow> m_about;
+    std::unique_ptr<QQuickWindow> m_welcome;
+    Urls m_pending;
+    QTimer m_frameSaver;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The maker's website, which the welcome and about screens link to.
+namespace PlonWebsite {
+
+inline const QString address = QStringLiteral("https://plontools.org/");
+
+// The name the link shows: the address's host.
+inline QString host() {
+    return QUrl(address).host();
+}
+
+} // namespace PlonWebsite

@@ -1,0 +1,1 @@
+#include "shell/tool_descriptors.h"
