@@ -146,6 +146,9 @@ void MovieWriter::open() {
     m_output.reset(output);
     m_context->pb = output;
     m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The library would hand our I/O context each packet as it comes (one system call a
+    // sample: over half a million for a 2-hour file); the buffer is for gathering them.
+    m_context->flush_packets = 0;
     checkAv(avformat_write_header(m_context.get(), nullptr), outputFileContext);
 }
 
