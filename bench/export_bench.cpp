@@ -16,40 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace bench;
-
-namespace {
-
-// The "All:" figure of ffmpeg's ssim filter comparing `encoded` with [start, end) seconds
-// of `source`. The reference is cut by a filter, frame-exactly: seeking the input would
-// repeat its first picture and shift every comparison by a frame.
-double ssim(const fs::path& encoded, const fs::path& source, int start, int end) {
-    const fs::path log = encoded.parent_path() / "ssim.txt";
-    shell("ffmpeg -nostdin -v info -i \"" + encoded.string() + "\" -i \"" + source.string() +
-          "\" -lavfi \"[1:v]trim=start=" + std::to_string(start) + ":end=" + std::to_string(end) +
-          ",setpts=PTS-STARTPTS[reference];[0:v]setpts=PTS-STARTPTS[ours];[ours][reference]ssim\"" +
-          " -f null - 2> \"" + log.string() + "\"");
-    FILE* file = std::fopen(log.c_str(), "r");
-    if (!file)
-        throw std::runtime_error("no ssim output");
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, n);
-    std::fclose(file);
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex("All:([0-9.]+)")))
-        throw std::runtime_error("no ssim figure in ffmpeg's output");
-    return std::stod(match[1]);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     const std::optional<Options> options = parseOptions(argc, argv, 3);

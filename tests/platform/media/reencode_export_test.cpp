@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,6 +90,38 @@ TEST(ReencodeExport, DrawsEachSegmentWithItsOwnLayerTransform) {
     EXPECT_LT(landscape.meanLuma(0, 0, 1080, 650), 20);
     EXPECT_GT(landscape.meanLuma(0, 664, 1080, 1256), 150);
     EXPECT_LT(landscape.meanLuma(0, 1270, 1080, 1920), 20);
+}
+
+// The options x264 records in its stream ("... threads=11 ... rc_lookahead=10 ..."): the
+// value of one, or -1.
+int x264Option(const fs::path& file, const std::string& name) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t options = bytes.find("x264 - core");
+    if (options == std::string::npos)
+        return -1;
+    const size_t at = bytes.find(" " + name + "=", options);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(bytes.c_str() + at + name.size() + 2);
+}
+
+TEST(ReencodeExport, TheEncoderKeepsFewFramesInFlightWhateverTheCores) {
+    // x264 on its own runs one and a half frame threads per core and looks 40 frames
+    // ahead, each a full picture held: a gigabyte of 1080p on a many-core machine.
+    const Composition composition =
+        compositionOfPieces({{fixture("export_portrait_1080.mp4"), 0, 1}});
+    const fs::path out = scratchDirectory("reencode_frames_in_flight") / "out.mp4";
+    const CreatedFile file(out);
+    ExportProgress progress;
+    exportReencoded({composition,
+                     plainComposition(composition, {1080, 1920}, CMTime::make(2000, 60000)), file,
+                     MovieFileType::MPEG4},
+                    progress, {});
+    const int threads = x264Option(out, "threads");
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 11);
+    EXPECT_EQ(x264Option(out, "rc_lookahead"), 10);
 }
 
 } // namespace
