@@ -26,18 +26,26 @@ VideoComposition plainComposition(const Composition& composition, CGSize size,
     return rendering;
 }
 
-TEST(ReencodeExport, EncodesH264HighAndAacAtTheCompositionsConstantRate) {
-    const Composition composition =
-        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 2}, {fixture("no_audio.mp4"), 2, 4}});
-    const fs::path out = scratchDirectory("reencode_settings") / "out.mp4";
+// Re-encodes the composition drawn plainly at `size` into `name`'s scratch folder; the
+// export must end with its progress full.
+fs::path exportPlainly(const Composition& composition, CGSize size, CMTime frameDuration,
+                       const std::string& name) {
+    const fs::path out = scratchDirectory(name) / "out.mp4";
     const CreatedFile file(out);
     ExportProgress progress;
-    // 25 frames a second out of 30 fps sources.
-    exportReencoded({composition,
-                     plainComposition(composition, {320, 240}, CMTime::make(2400, 60000)), file,
+    exportReencoded({composition, plainComposition(composition, size, frameDuration), file,
                      MovieFileType::MPEG4},
                     progress, {});
     EXPECT_EQ(progress.fraction(), 1.0f);
+    return out;
+}
+
+TEST(ReencodeExport, EncodesH264HighAndAacAtTheCompositionsConstantRate) {
+    const Composition composition =
+        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 2}, {fixture("no_audio.mp4"), 2, 4}});
+    // 25 frames a second out of 30 fps sources.
+    const fs::path out =
+        exportPlainly(composition, {320, 240}, CMTime::make(2400, 60000), "reencode_settings");
 
     const media_probe::File probed = media_probe::probe(out);
     const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
