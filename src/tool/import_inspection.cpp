@@ -21,5 +21,7 @@ InspectedFiles inspectFiles(const std::vector<std::filesystem::path>& urls,
             result.failures.push_back(name + ": " + error.what());
         }
     }
+    // A cancel that came while the last file was read still means nothing is added.
+    throwIfCancelled(stop);
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/progress.h"
 #include "model/trim_clip.h"
+#include "platform/media/progress.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,9 +19,9 @@ struct InspectedFiles {
 using InspectFile = std::function<TrimClip(const std::filesystem::path&, const std::stop_token&)>;
 
 // Inspects the files one after another on the calling (worker) thread, reporting i/n and
-// the file's name before each. Cancellation is checked before every file, and a
-// cancellation raised inside an inspection ends the whole import; any other failure
-// becomes a line and the next file goes on.
+// the file's name before each. Cancellation is checked before every file and after the
+// last, and a cancellation raised inside an inspection ends the whole import; any other
+// failure becomes a line and the next file goes on.
 InspectedFiles inspectFiles(const std::vector<std::filesystem::path>& urls,
                             const std::stop_token& stop, const ProgressCallback& progress,
                             const InspectFile& inspect);

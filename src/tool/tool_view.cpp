@@ -1,6 +1,5 @@
 #include "tool/tool_view.h"
 
-#include "engine/files/output_files.h"
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "model/time_label.h"
@@ -27,7 +26,10 @@ QString label(double seconds) {
 } // namespace
 
 ToolView::ToolView(QObject* parent, const MpvOptions& playerOptions)
-    : QObject(parent), m_player(new MediaPlayer(playerOptions, this)) {}
+    : QObject(parent), m_player(new MediaPlayer(playerOptions, this)),
+      m_inspectFile([](const fs::path& url, const std::stop_token& stop) {
+          return TrimEngine::inspect(url, stop);
+      }) {}
 
 ToolView::~ToolView() {
     cleanPlayer();
@@ -188,7 +190,7 @@ void ToolView::loadPlayer() {
     const TrimClip* clip = selectedClip();
     if (!clip)
         return;
-    if (startAccessingFile(clip->url))
+    if (m_workbench && m_workbench->desktop().startAccessing(clip->url))
         m_access = clip->url;
     m_player->replaceCurrentItem(clip->url);
     seek(clip->start.seconds());
@@ -204,7 +206,9 @@ void ToolView::cleanPlayer() {
     }
     m_player->replaceCurrentItem(std::nullopt);
     if (m_access) {
-        stopAccessingFile(*m_access);
+        // Access is only ever granted through a Workbench's desktop.
+        if (m_workbench)
+            m_workbench->desktop().stopAccessing(*m_access);
         m_access.reset();
     }
     setPlaying(false);
@@ -328,11 +332,8 @@ void ToolView::importFiles(const Urls& urls) {
     }
     m_workbench->perform(
         "Finding keyframes",
-        [urls](std::stop_token stop, const ProgressCallback& progress) {
-            return inspectFiles(urls, stop, progress,
-                                [](const fs::path& url, const std::stop_token& stop) {
-                                    return TrimEngine::inspect(url, stop);
-                                });
+        [urls, inspect = m_inspectFile](std::stop_token stop, const ProgressCallback& progress) {
+            return inspectFiles(urls, stop, progress, inspect);
         },
         [guard = QPointer(this)](InspectedFiles inspected) {
             if (!guard)

@@ -3,6 +3,7 @@
 #include "model/trim_project.h"
 #include "platform/player/media_player.h"
 #include "tool/clip_list_model.h"
+#include "tool/import_inspection.h"
 #include "tool/tool_descriptor.h"
 #include "workbench/workbench.h"
 
@@ -126,6 +127,9 @@ public:
 
     // The flows.
     void importFiles(const Urls& urls);
+    // How the import inspects each file (on the worker): TrimEngine::inspect unless a
+    // test holds it to cancel at a known point.
+    void setInspectFile(InspectFile inspect) { m_inspectFile = std::move(inspect); }
     Q_INVOKABLE void prepareExport();
     void exportProject(bool reencode);
 
@@ -163,5 +167,6 @@ private:
     bool m_marker = false;
 
     ClipListModel m_clipList;
+    InspectFile m_inspectFile;
     double m_barWidth = 0;
 };

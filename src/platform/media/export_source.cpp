@@ -17,7 +17,7 @@ ExportSource::ExportSource(const std::filesystem::path& url, int trackID, MediaT
                                                                : AVMEDIA_TYPE_UNKNOWN;
     if (trackID < 0 || static_cast<unsigned>(trackID) >= m_context->nb_streams ||
         m_context->streams[trackID]->codecpar->codec_type != wanted)
-        throw MediaError(url.string() + ": the track to export is missing",
+        throw MediaError(url.filename().string() + ": the track to export is missing",
                          AVERROR_STREAM_NOT_FOUND);
     for (unsigned i = 0; i < m_context->nb_streams; ++i)
         m_context->streams[i]->discard =

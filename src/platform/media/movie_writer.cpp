@@ -51,7 +51,7 @@ MovieWriter::MovieWriter(const CreatedFile& output, MovieFileType type)
     : m_url(output.path()), m_file(output.descriptor()) {
     AVFormatContext* raw = nullptr;
     checkAv(avformat_alloc_output_context2(&raw, nullptr, muxerName(type), m_url.c_str()),
-            m_url.string());
+            outputFileContext);
     m_context.reset(raw);
 }
 
@@ -94,8 +94,8 @@ int64_t MovieWriter::seekOut(void* opaque, int64_t offset, int whence) {
 AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational timeBase) {
     AVStream* stream = avformat_new_stream(m_context.get(), nullptr);
     if (stream == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_copy(stream->codecpar, parameters), m_url.string());
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_copy(stream->codecpar, parameters), outputFileContext);
     // The source's tag may name another container's box; let the muxer choose, except
     // for HEVC where its default ('hev1') is the one many players refuse.
     stream->codecpar->codec_tag =
@@ -107,8 +107,8 @@ AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational
 AVStream* MovieWriter::addEncodedStream(const AVCodecContext* encoder) {
     AVStream* stream = avformat_new_stream(m_context.get(), nullptr);
     if (stream == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_from_context(stream->codecpar, encoder), m_url.string());
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_from_context(stream->codecpar, encoder), outputFileContext);
     stream->time_base = encoder->time_base;
     return stream;
 }
@@ -117,7 +117,7 @@ void MovieWriter::setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix
     uint8_t* data =
         av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(DisplayMatrix));
     if (data == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
     std::memcpy(data, matrix.data(), sizeof matrix);
 }
 
@@ -128,22 +128,22 @@ void MovieWriter::open() {
                                  : nullptr;
     if (output == nullptr) {
         av_free(buffer);
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
     }
     m_output.reset(output);
     m_context->pb = output;
     m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    checkAv(avformat_write_header(m_context.get(), nullptr), m_url.string());
+    checkAv(avformat_write_header(m_context.get(), nullptr), outputFileContext);
 }
 
 void MovieWriter::write(AVPacket* packet) {
     std::lock_guard lock(m_mutex);
-    checkAv(av_interleaved_write_frame(m_context.get(), packet), m_url.string());
+    checkAv(av_interleaved_write_frame(m_context.get(), packet), outputFileContext);
 }
 
 void MovieWriter::finish() {
     std::lock_guard lock(m_mutex);
-    checkAv(av_write_trailer(m_context.get()), m_url.string());
+    checkAv(av_write_trailer(m_context.get()), outputFileContext);
     avio_flush(m_output.get());
-    checkAv(m_output->error, m_url.string());
+    checkAv(m_output->error, outputFileContext);
 }

@@ -51,7 +51,8 @@ private:
         m_placedStart = streamTimestamp(segment.compositionStart, m_output->time_base);
         if (m_startTs == AV_NOPTS_VALUE || m_endTs == AV_NOPTS_VALUE ||
             m_placedStart == AV_NOPTS_VALUE)
-            throw MediaError(segment.url.string() + ": the range to copy is not representable",
+            throw MediaError(segment.url.filename().string() +
+                                 ": the range to copy is not representable",
                              AVERROR(EINVAL));
         m_started = false;
         m_reached = std::numeric_limits<int64_t>::min();
@@ -70,7 +71,7 @@ private:
     void finishSegmentAtEndOfFile() {
         const int64_t tolerance = std::max<int64_t>(m_lastDuration, 1);
         if (!m_started || m_reached < m_endTs - tolerance)
-            throw MediaError(m_source->url().string(), AVERROR_EOF);
+            throw MediaError(m_source->url().filename().string(), AVERROR_EOF);
         closeSegment();
     }
 

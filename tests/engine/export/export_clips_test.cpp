@@ -145,21 +145,31 @@ TEST_F(ExportClips, FailsWithTheToolsMessagesAndLeavesNothing) {
 }
 
 TEST_F(ExportClips, PlatformFailuresPassThroughUnwrapped) {
-    // A source gone since inspection, and a destination folder that does not exist.
+    // A source gone since inspection.
     const fs::path copy = m_folder / "gone.mp4";
     fs::copy_file(fixture("gop2_9s.mp4"), copy);
     TrimClip gone = TrimEngine::inspect(copy);
     fs::remove(copy);
-    EXPECT_THROW(TrimEngine::exportClips({gone}, m_folder / "out.mp4", false, {}), MediaError);
+    // Named once, by its name: any of the clips could have been the one.
+    try {
+        TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2), gone}, m_folder / "out.mp4", false, {});
+        ADD_FAILURE() << "exported a source that is gone";
+    } catch (const MediaError& error) {
+        EXPECT_STREQ(error.what(),
+                     "gone.mp4: The file isn’t there: it may have been moved, renamed or deleted.");
+    }
     EXPECT_FALSE(fs::exists(m_folder / "out.mp4"));
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+}
 
+TEST_F(ExportClips, AMissingDestinationFolderIsNamedWithTheSystemsReason) {
     try {
         TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2)}, m_folder / "missing" / "out.mp4",
                                 false, {});
         ADD_FAILURE() << "installed into a missing folder";
-    } catch (const ToolError&) {
-        ADD_FAILURE() << "the file system's error was wrapped";
-    } catch (const std::exception&) {
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.message(),
+                  "Can’t save in the folder “missing”: No such file or directory.");
     }
     EXPECT_EQ(stagedFilesIn(m_temporary), 0);
 }

@@ -228,6 +228,37 @@ TEST_F(PlayerTest, ExactSeekAndFrameSteps) {
     EXPECT_FALSE(player.playing());
 }
 
+// mpv never restarts playback for a seek it cannot make: one asked for once its file went
+// away is answered with an error, one under way when the file goes ends with the file.
+// Either way the seek is over, and steps are not held back.
+TEST_F(PlayerTest, ASeekWhoseFileWentAwayEnds) {
+    const fs::path file = fixture("gop2_9s.mp4");
+    mpv_handle* handle = player.core()->handle();
+    const char* stop[] = {mpv::command::stop, nullptr};
+    auto idle = [&] {
+        int yes = 0;
+        return mpv_get_property(handle, mpv::property::idleActive, MPV_FORMAT_FLAG, &yes) >= 0 &&
+               yes;
+    };
+    for (const bool seekFirst : {false, true}) {
+        SCOPED_TRACE(seekFirst ? "seek, then the file goes" : "the file goes, then a seek");
+        times.clear();
+        load(file);
+        if (seekFirst)
+            player.seek(CMTime::fromSeconds(4.5, 60000));
+        ASSERT_GE(mpv_command(handle, stop), 0);
+        ASSERT_TRUE(eventually(idle));
+        if (!seekFirst)
+            player.seek(CMTime::fromSeconds(4.5, 60000));
+        player.step(1);
+        EXPECT_TRUE(eventually([&] { return !player.seeking(); }));
+        // A step back is a seek of its own, answered the same way.
+        player.step(-1);
+        EXPECT_TRUE(eventually([&] { return !player.seeking(); }));
+        player.replaceCurrentItem(std::nullopt);
+    }
+}
+
 TEST_F(PlayerTest, ObserverFiresWhilePlayingAndStopsAfterRemoval) {
     load(fixture("gop2_9s.mp4"));
     player.seek(CMTime::make(1, 1));
