@@ -91,7 +91,7 @@ void decodePictures(const CompositionTrack& video, const VideoPlan& plan,
         std::optional<SegmentPicture> held;
         int64_t heldSlots = 0;
         auto handOn = [&](int64_t slots) {
-            if (slots > 0 && !out.push({std::move(held->frame), index, slots}))
+            if (held && slots > 0 && !out.push({std::move(held->frame), index, slots}))
                 throw CancellationError();
         };
         while (std::optional<SegmentPicture> picture = decoder.next()) {
@@ -124,7 +124,7 @@ void renderPictures(const VideoPlan& plan, const StagePipeline& pipeline,
         pipeline.throwIfStopped();
         const AVFrame* frame = picture->frame.get();
         const Input input{picture->segment, frame->width, frame->height, frame->format};
-        if (!renderer || !(input == rendererInput)) {
+        if (!renderer || input != rendererInput) {
             renderer.emplace(plan.transforms[input.segment], plan.renderSize, input.width,
                              input.height, static_cast<AVPixelFormat>(input.format));
             rendererInput = input;

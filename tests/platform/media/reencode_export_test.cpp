@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -98,6 +100,37 @@ TEST(ReencodeExport, DrawsEachSegmentWithItsOwnLayerTransform) {
     EXPECT_LT(landscape.meanLuma(0, 0, 1080, 650), 20);
     EXPECT_GT(landscape.meanLuma(0, 664, 1080, 1256), 150);
     EXPECT_LT(landscape.meanLuma(0, 1270, 1080, 1920), 20);
+}
+
+TEST(ReencodeExport, PlacesEachSegmentsAudioAtItsTimeWithSilenceAround) {
+    // 44.1 kHz audio resampled, then a clip whose audio starts 0.5 s after its picture.
+    const Composition composition = compositionOfPieces(
+        {{fixture("audio44k.mp4"), 0, 2}, {fixture("export_late_audio.mp4"), 0, 2}});
+    const fs::path out =
+        exportPlainly(composition, {320, 240}, CMTime::make(2000, 60000), "reencode_audio");
+    const media_probe::File probed = media_probe::probe(out);
+    const media_probe::Stream& audio = probed.streams[probed.streamOf(AVMEDIA_TYPE_AUDIO)];
+    EXPECT_EQ(audio.sampleRate, 48000);
+    const std::vector<media_probe::Packet> sound = probed.packetsOf(audio.index);
+    EXPECT_NEAR(sound.back().endSeconds(), 4.0, 0.03);
+    // Silence encodes to a few bytes a packet, a tone to many more.
+    auto largestWithin = [&](double start, double end) {
+        size_t largest = 0;
+        for (const media_probe::Packet& packet : sound)
+            if (packet.ptsSeconds() >= start && packet.endSeconds() <= end)
+                largest = std::max(largest, packet.size);
+        return largest;
+    };
+    auto smallestWithin = [&](double start, double end) {
+        size_t smallest = SIZE_MAX;
+        for (const media_probe::Packet& packet : sound)
+            if (packet.ptsSeconds() >= start && packet.endSeconds() <= end)
+                smallest = std::min(smallest, packet.size);
+        return smallest;
+    };
+    const size_t silence = largestWithin(2.05, 2.45);
+    EXPECT_LT(silence * 4, smallestWithin(0.1, 1.9));
+    EXPECT_LT(silence * 4, smallestWithin(2.6, 3.9));
 }
 
 // The options x264 records in its stream ("... threads=11 ... rc_lookahead=10 ..."): the
