@@ -3,9 +3,9 @@
 #include "cli/export_arguments.h"
 #include "cli/export_progress.h"
 #include "cli/export_signals.h"
-#include "engine/cancellation.h"
 #include "engine/trim_engine.h"
 #include "model/trim_project.h"
+#include "platform/media/cancellation.h"
 
 #include <iostream>
 #include <ostream>

@@ -1,10 +1,10 @@
-#include "engine/cancellation.h"
 #include "engine/files/output_files.h"
 #include "engine/files/tool_error.h"
 #include "engine/keyframe_scan.h"
 #include "engine/trim_engine.h"
 #include "model/video_types.h"
 #include "platform/media/asset.h"
+#include "platform/media/cancellation.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "workbench/workbench.h"
 
-#include "engine/cancellation.h"
 #include "model/video_types.h"
 #include "platform/desktop/desktop.h"
+#include "platform/media/cancellation.h"
 
 #include <QMetaObject>
 
@@ -32,6 +32,8 @@ struct Workbench::ProgressRelay {
 Workbench::Workbench(Desktop& desktop, QObject* parent)
     : QObject(parent), m_desktop(desktop), m_relay(std::make_shared<ProgressRelay>()) {
     m_relay->target = this;
+    connect(this, &Workbench::sheetChanged, this, &Workbench::shortcutsLiveChanged);
+    connect(this, &Workbench::busyChanged, this, &Workbench::shortcutsLiveChanged);
 }
 
 Workbench::~Workbench() {

@@ -38,6 +38,9 @@ class Workbench : public QObject {
     Q_PROPERTY(bool indeterminate READ indeterminate NOTIFY progressChanged)
     Q_PROPERTY(double fraction READ fraction NOTIFY progressChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // What every keyboard shortcut of the application binds its `enabled` to: a shortcut
+    // of a window still fires under a modal sheet, so it must ask.
+    Q_PROPERTY(bool shortcutsLive READ shortcutsLive NOTIFY shortcutsLiveChanged)
 
 public:
     using Urls = std::vector<std::filesystem::path>;
@@ -56,6 +59,10 @@ public:
 
     // An operation is running: exactly while the cancel request is set.
     bool busy() const { return static_cast<bool>(m_cancel); }
+    // No sheet is shown and no operation runs.
+    bool shortcutsLive() const { return !sheetShown() && !busy(); }
+    // The desktop the panels run on, for the flows that need one of their own.
+    Desktop& desktop() const { return m_desktop; }
     // The MIME types the application opens.
     const std::vector<std::string>& accepts() const;
 
@@ -106,6 +113,7 @@ signals:
     void messageChanged();
     void progressChanged();
     void busyChanged();
+    void shortcutsLiveChanged();
 
 private:
     struct ProgressRelay;

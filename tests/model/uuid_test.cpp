@@ -1,17 +1,37 @@
 #include "model/uuid.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
+#include <string_view>
 
 namespace {
 
+// Whether text has the form, where 'h' stands for an upper-case hexadecimal digit, 'v' for
+// the variant digit 8, 9, A or B, and any other character for itself.
+bool hasForm(std::string_view text, std::string_view form) {
+    if (text.size() != form.size())
+        return false;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const std::string_view allowed = form[i] == 'h'   ? "0123456789ABCDEF"
+                                         : form[i] == 'v' ? "89AB"
+                                                          : form.substr(i, 1);
+        if (allowed.find(text[i]) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 TEST(Uuid, UpperCaseVersion4Text) {
-    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    const std::string_view form = "hhhhhhhh-hhhh-4hhh-vhhh-hhhhhhhhhhhh";
+    for (const char* wrong :
+         {"0123456789AB-CDEF-4012-8345-6789ABCDEF01", "01234567-89AB-CDEF-8012-3456789ABCDE",
+          "01234567-89ab-4def-8012-3456789abcde", "01234567-89AB-4DEF-C012-3456789ABCDE",
+          "01234567-89AB-4DEF-8012-3456789ABCD"})
+        EXPECT_FALSE(hasForm(wrong, form)) << wrong;
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         std::string text = Uuid().toString();
-        EXPECT_TRUE(std::regex_match(text, form)) << text;
+        EXPECT_TRUE(hasForm(text, form)) << text;
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 200u);

@@ -1,6 +1,7 @@
 #include "model/video_types.h"
 
 #include "support/fixtures.h"
+#include "support/user_mime_types.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -23,13 +24,17 @@ TEST(VideoTypes, MovieTypesThenTheSystemsTypeForM4v) {
     EXPECT_EQ(videoTypesFrom(dir / "missing").back(), "video/*");
 }
 
-TEST(VideoTypes, TheSystemListKeepsTheOrder) {
-    const auto& types = videoTypes();
+TEST(VideoTypes, TheSystemListKeepsTheOrderAndIsBuiltOnce) {
+    const std::vector<std::string> types = videoTypes();
     ASSERT_EQ(types.size(), 3u);
     EXPECT_EQ(types[0], "video/mp4");
     EXPECT_EQ(types[1], "video/quicktime");
     EXPECT_FALSE(types[2].empty());
-    EXPECT_EQ(&videoTypes(), &types); // built once
+
+    // The user's database now names another type for ".m4v": a second read would end
+    // with it.
+    const UserM4vType other("VideoTypesOnce", "video/x-other-m4v");
+    EXPECT_EQ(videoTypes(), types);
 }
 
 TEST(VideoExtensions, LowerCaseMp4MovM4v) {

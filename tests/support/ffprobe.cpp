@@ -3,7 +3,6 @@
 #include "support/process.h"
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -35,7 +34,15 @@ void parseRatio(const std::string& text, int& num, int& den) {
 // ffprobe prints the matrix as three rows "0000000i:  m0  m1  m2" with "\n" escaped.
 std::vector<int64_t> parseMatrix(const std::string& text) {
     std::vector<int64_t> values;
-    std::string plain = std::regex_replace(text, std::regex(R"(\\n)"), "\n");
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\n") == 0) {
+            plain += '\n';
+            ++i;
+        } else {
+            plain += text[i];
+        }
+    }
     std::istringstream lines(plain);
     std::string line;
     while (std::getline(lines, line)) {
@@ -59,16 +66,21 @@ std::vector<ProbedStream> probeStreams(const fs::path& file) {
                            "stream_disposition=attached_pic:stream_side_data=displaymatrix",
                            "-of", "flat", file.string()});
     std::map<int, ProbedStream> streams;
-    const std::regex line(R"(streams\.stream\.(\d+)\.([^=]+)=(.*))");
+    // Lines of the form streams.stream.N.KEY=VALUE.
+    const std::string prefix = "streams.stream.";
     std::istringstream lines(out);
     std::string text;
     while (std::getline(lines, text)) {
-        std::smatch match;
-        if (!std::regex_match(text, match, line))
+        if (!text.starts_with(prefix))
             continue;
-        ProbedStream& stream = streams[std::stoi(match[1])];
-        const std::string key = match[2];
-        const std::string value = unquote(match[3]);
+        const size_t dot = text.find('.', prefix.size());
+        const size_t equals = text.find('=', prefix.size());
+        if (dot == std::string::npos || equals == std::string::npos || dot == prefix.size() ||
+            equals < dot + 2 || text.find_first_not_of("0123456789", prefix.size()) != dot)
+            continue;
+        ProbedStream& stream = streams[std::stoi(text.substr(prefix.size(), dot - prefix.size()))];
+        const std::string key = text.substr(dot + 1, equals - dot - 1);
+        const std::string value = unquote(text.substr(equals + 1));
         if (value == "N/A")
             continue;
         if (key == "index")

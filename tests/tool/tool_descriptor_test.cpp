@@ -1,6 +1,7 @@
 #include "tool/tool_descriptor.h"
 
 #include "model/video_types.h"
+#include "support/user_mime_types.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ TEST(ToolDescriptor, TextsAndSize) {
 }
 
 TEST(ToolDescriptor, TypesAreTheVideoTypesTakenOnce) {
-    EXPECT_EQ(ToolDescriptor::types(), videoTypes());
-    EXPECT_EQ(&ToolDescriptor::types(), &ToolDescriptor::types());
+    const std::vector<std::string> types = ToolDescriptor::types();
+    EXPECT_EQ(types, videoTypes());
+    // Another type for ".m4v" in the user's database changes nothing once taken.
+    const UserM4vType other("ToolDescriptorTypes", "video/x-other-m4v");
+    EXPECT_EQ(ToolDescriptor::types(), types);
 }

@@ -1,8 +1,8 @@
 #include "workbench/workbench.h"
 
-#include "engine/cancellation.h"
 #include "engine/files/tool_error.h"
 #include "model/video_types.h"
+#include "platform/media/cancellation.h"
 #include "support/qt/scripted_desktop.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,3 @@
-#include "engine/cancellation.h"
 #include "engine/export/progress_monitor.h"
 #include "engine/export/reencode_layout.h"
 #include "engine/files/output_files.h"
@@ -6,13 +5,12 @@
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "platform/media/asset.h"
+#include "platform/media/cancellation.h"
 #include "platform/media/composition.h"
 #include "platform/media/export_session.h"
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -39,37 +37,26 @@ private:
     std::vector<std::pair<fs::path, bool>> m_granted;
 };
 
-// The staged output, removed on every path; gone already once installation moved it.
+// The staged output. The session removes what it wrote when it fails; once it has
+// completed, the file is ours and removed on every path (gone already once installation
+// moved it). A name the session did not write to is never removed.
 class StagedOutput {
 public:
     explicit StagedOutput(fs::path path) : m_path(std::move(path)) {}
     ~StagedOutput() {
-        std::error_code ignored;
-        fs::remove(m_path, ignored);
+        if (m_written) {
+            std::error_code ignored;
+            fs::remove(m_path, ignored);
+        }
     }
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
     const fs::path& path() const { return m_path; }
+    void markWritten() { m_written = true; }
 
 private:
     fs::path m_path;
-};
-
-// Set by the session's completion handler, which runs once.
-struct Completion {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-
-    void signal() {
-        std::lock_guard lock(mutex);
-        done = true;
-        finished.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [this] { return done; });
-    }
+    bool m_written = false;
 };
 
 MovieFileType fileTypeFor(const fs::path& destination) {
@@ -120,7 +107,6 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
             cursor = cursor + clipRange.duration;
         }
 
-        Completion completion;
         const std::unique_ptr<ExportSession> session = ExportSession::create(
             composition, reencode ? ExportPreset::HighestQuality : ExportPreset::Passthrough);
         if (!session)
@@ -134,23 +120,21 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         if (std::find(supported.begin(), supported.end(), type) == supported.end())
             throw ToolError("This video can’t be exported to the selected container. Try MOV.");
 
-        const StagedOutput staged(stagedFile(destination));
+        StagedOutput staged(stagedFile(destination));
         session->setOutputURL(staged.path());
         session->setOutputFileType(type);
         session->setTimeRange(CMTimeRange::make(CMTime::zero(), cursor));
 
         const ProgressMonitor monitor([&session] { return session->progress(); }, progress,
                                       reencode ? "Re-encoding video…" : "Copying original media…");
-        {
-            // A cancellation while the session runs is passed on once; the wait still
-            // lasts until the session has finished.
-            const std::stop_callback forward(stop, [&session] { session->cancelExport(); });
-            session->exportAsynchronously([&completion] { completion.signal(); });
-            completion.wait();
-        }
+        session->exportSynchronously(stop);
+        const bool completed = session->status() == ExportStatus::Completed;
+        if (completed)
+            staged.markWritten();
 
+        // Cancelled is cancelled, even when the session got to the end first.
         throwIfCancelled(stop);
-        if (session->status() == ExportStatus::Completed)
+        if (completed)
             return installOutput(staged.path(), destination, stop);
         if (std::exception_ptr error = session->error())
             std::rethrow_exception(error);

@@ -1,6 +1,8 @@
 #include "engine/files/no_replace_move.h"
 
 #include "model/uuid.h"
+#include "platform/media/cancellation.h"
+#include "platform/media/file_descriptor.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -20,28 +23,6 @@ namespace {
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
-
-// A file descriptor closed on every path.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, so that a failing close (a delayed write error) is seen.
-    int close() {
-        int status = ::close(m_fd);
-        m_fd = -1;
-        return status;
-    }
-
-private:
-    int m_fd;
-};
 
 // Hard link then unlink: never replaces, for file systems without RENAME_NOREPLACE.
 MoveOutcome linkThenUnlink(const fs::path& from, const fs::path& to) {
@@ -58,10 +39,12 @@ MoveOutcome linkThenUnlink(const fs::path& from, const fs::path& to) {
     return MoveOutcome::Moved;
 }
 
-void copyAll(int in, int out, const fs::path& source) {
-    char buffer[1 << 16];
+// Chunk by chunk, so that a stop request ends even the copy of a large file at once.
+void copyAll(int in, int out, const fs::path& source, const std::stop_token& stop) {
+    std::vector<char> buffer(1 << 20);
     for (;;) {
-        ssize_t count = ::read(in, buffer, sizeof buffer);
+        throwIfCancelled(stop);
+        ssize_t count = ::read(in, buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -70,7 +53,7 @@ void copyAll(int in, int out, const fs::path& source) {
         if (count == 0)
             return;
         for (ssize_t written = 0; written < count;) {
-            ssize_t n = ::write(out, buffer + written, static_cast<size_t>(count - written));
+            ssize_t n = ::write(out, buffer.data() + written, static_cast<size_t>(count - written));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -99,7 +82,8 @@ MoveOutcome renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     }
 }
 
-HiddenCopy::HiddenCopy(const fs::path& source, const fs::path& folder) {
+HiddenCopy::HiddenCopy(const fs::path& source, const fs::path& folder,
+                       const std::stop_token& stop) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         fail("copy", source, errno);
@@ -117,17 +101,18 @@ HiddenCopy::HiddenCopy(const fs::path& source, const fs::path& folder) {
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
     if (out.get() < 0)
         fail("copy", source, target, errno);
-    // From here on the destructor removes the partial copy on every failure.
-    m_path = target;
+    // A constructor that throws runs no destructor: the partial copy is removed here.
     try {
-        copyAll(in.get(), out.get(), source);
+        copyAll(in.get(), out.get(), source, stop);
         if (::fsync(out.get()) != 0 || out.close() != 0)
             fail("copy", source, target, errno);
+        // The flush of a large file takes a while: a stop meanwhile still cancels.
+        throwIfCancelled(stop);
     } catch (...) {
         ::unlink(target.c_str());
-        m_path.clear();
         throw;
     }
+    m_path = target;
 }
 
 HiddenCopy::~HiddenCopy() {

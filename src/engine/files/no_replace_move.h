@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 
 // How a move without replacing ended.
 enum class MoveOutcome { Moved, TargetExists };
@@ -14,10 +15,13 @@ MoveOutcome renameWithoutReplacing(const std::filesystem::path& from,
 
 // A complete copy of `source` inside `folder` under a hidden name of its own, flushed to
 // disk; removed again when the object dies unless it has been renamed away. Used to bring
-// a file onto the destination's file system before a no-replace rename.
+// a file onto the destination's file system before a no-replace rename. Throws
+// std::filesystem::filesystem_error, or CancellationError when `stop` is requested before
+// the copy is complete; either way no partial copy is left.
 class HiddenCopy {
 public:
-    HiddenCopy(const std::filesystem::path& source, const std::filesystem::path& folder);
+    HiddenCopy(const std::filesystem::path& source, const std::filesystem::path& folder,
+               const std::stop_token& stop);
     ~HiddenCopy();
     HiddenCopy(const HiddenCopy&) = delete;
     HiddenCopy& operator=(const HiddenCopy&) = delete;

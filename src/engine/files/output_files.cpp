@@ -1,9 +1,9 @@
 #include "engine/files/output_files.h"
 
-#include "engine/cancellation.h"
 #include "engine/files/no_replace_move.h"
 #include "engine/files/tool_error.h"
 #include "model/uuid.h"
+#include "platform/media/cancellation.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -96,7 +96,8 @@ fs::path installOutput(const fs::path& staged, const fs::path& destination,
         } catch (const fs::filesystem_error& error) {
             if (copy || error.code() != std::errc::cross_device_link)
                 throw;
-            copy = std::make_unique<HiddenCopy>(staged, folder.empty() ? fs::path(".") : folder);
+            copy =
+                std::make_unique<HiddenCopy>(staged, folder.empty() ? fs::path(".") : folder, stop);
             --attempt; // the same candidate again, now from the same file system
             continue;
         }

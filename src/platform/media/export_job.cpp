@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-void ExportControl::advance(float fraction) {
+void ExportProgress::advance(float fraction) {
     fraction = std::clamp(fraction, 0.0f, 1.0f);
-    float current = m_progress.load();
-    while (fraction > current && !m_progress.compare_exchange_weak(current, fraction)) {
+    float current = m_fraction.load();
+    while (fraction > current && !m_fraction.compare_exchange_weak(current, fraction)) {
     }
 }

@@ -1,13 +1,11 @@
 #include "platform/media/export_session.h"
 
+#include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/passthrough_export.h"
 #include "platform/media/reencode_export.h"
 
 #include <algorithm>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,45 +60,14 @@ ExportSession::ExportSession(Composition composition, ExportPreset preset,
     : m_composition(std::move(composition)), m_preset(preset),
       m_supportedFileTypes(std::move(supportedFileTypes)) {}
 
-ExportSession::~ExportSession() {
-    cancelExport();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void ExportSession::exportAsynchronously(std::function<void()> completion) {
-    std::lock_guard lock(m_mutex);
-    if (m_status != ExportStatus::Unknown)
+void ExportSession::exportSynchronously(const std::stop_token& stop) {
+    ExportStatus unstarted = ExportStatus::Unknown;
+    if (!m_status.compare_exchange_strong(unstarted, ExportStatus::Exporting))
         return;
-    m_completion = std::move(completion);
-    m_status = ExportStatus::Waiting;
-    m_thread = std::thread([this] { run(); });
-}
-
-void ExportSession::cancelExport() {
-    m_control.cancel();
-}
-
-ExportStatus ExportSession::status() const {
-    std::lock_guard lock(m_mutex);
-    return m_status;
-}
-
-std::exception_ptr ExportSession::error() const {
-    std::lock_guard lock(m_mutex);
-    return m_error;
-}
-
-void ExportSession::run() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_status = ExportStatus::Exporting;
-    }
-    bool wroteOutput = false;
+    std::optional<CreatedFile> output;
     ExportStatus outcome = ExportStatus::Completed;
-    std::exception_ptr failure;
     try {
-        m_control.throwIfCancelled();
+        throwIfCancelled(stop);
         if (m_outputURL.empty())
             throw MediaError("No output file was set for the export", AVERROR(EINVAL));
         if (std::find(m_supportedFileTypes.begin(), m_supportedFileTypes.end(), m_fileType) ==
@@ -108,39 +75,24 @@ void ExportSession::run() {
             throw MediaError(std::string("The ") + muxerName(m_fileType) +
                                  " container cannot hold these tracks",
                              AVERROR(EINVAL));
-        if (fs::exists(m_outputURL))
-            throw MediaError(m_outputURL.string(), AVERROR(EEXIST));
-        ExportRequest request{
+        output.emplace(m_outputURL);
+        const ExportRequest request{
             m_composition.restrictedTo(m_timeRange.value_or(m_composition.timeRange())),
-            m_videoComposition, m_outputURL, m_fileType};
-        wroteOutput = true;
+            m_videoComposition, *output, m_fileType};
         if (m_preset == ExportPreset::Passthrough)
-            exportPassthrough(request, m_control);
+            exportPassthrough(request, m_progress, stop);
         else
-            exportReencoded(request, m_control);
-    } catch (const ExportCancelled&) {
+            exportReencoded(request, m_progress, stop);
+        output->close();
+    } catch (const CancellationError&) {
         outcome = ExportStatus::Cancelled;
     } catch (...) {
         outcome = ExportStatus::Failed;
-        failure = std::current_exception();
+        m_error = std::current_exception();
     }
-    // A failed or cancelled export leaves no partial file behind.
-    if (outcome != ExportStatus::Completed && wroteOutput) {
-        std::error_code ignored;
-        fs::remove(m_outputURL, ignored);
-    }
-    finish(outcome, failure);
-}
-
-void ExportSession::finish(ExportStatus status, std::exception_ptr error) {
-    std::function<void()> completion;
-    {
-        std::lock_guard lock(m_mutex);
-        m_status = status;
-        m_error = std::move(error);
-        completion = std::move(m_completion);
-        m_completion = nullptr;
-    }
-    if (completion)
-        completion();
+    // A failed or cancelled export leaves no partial file behind, and touches nothing
+    // that it did not create.
+    if (outcome != ExportStatus::Completed && output)
+        output->remove();
+    m_status = outcome;
 }

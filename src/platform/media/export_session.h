@@ -5,13 +5,12 @@
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_composition.h"
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 enum class ExportPreset {
@@ -29,10 +28,9 @@ enum class ExportStatus {
     Cancelled = 5
 };
 
-// Writes a composition into one movie file on a thread of its own. Configure it, start it
-// once, then read status, error and progress; progress may be read from any thread while
-// it runs, and cancelExport may be called from any thread. Destroying a running session
-// cancels it and waits for its thread.
+// Writes a composition into one new movie file. Configure it, then run it once on the
+// thread that would wait for it anyway; progress and status may be read from any thread
+// while it runs.
 class ExportSession {
 public:
     // None when the preset cannot export this composition: nothing to export, segments of
@@ -40,7 +38,6 @@ public:
     // re-encoding. Throws MediaError when a source cannot be opened.
     static std::unique_ptr<ExportSession> create(const Composition& composition,
                                                  ExportPreset preset);
-    ~ExportSession();
     ExportSession(const ExportSession&) = delete;
     ExportSession& operator=(const ExportSession&) = delete;
 
@@ -57,23 +54,22 @@ public:
         m_videoComposition = composition;
     }
 
-    // Starts the export; `completion` runs once, on the session's thread, when it has
-    // completed, failed or been cancelled. A second call does nothing.
-    void exportAsynchronously(std::function<void()> completion);
-    // Stops a running export; its output file is removed. Safe to call at any time.
-    void cancelExport();
+    // Runs the export on this thread and returns once it has completed, failed or been
+    // stopped through `stop`; status and error then tell which, it throws nothing. The
+    // output is created new (never over anything at its name) and, when the export does
+    // not complete, removed again. A second call does nothing.
+    void exportSynchronously(const std::stop_token& stop);
 
-    ExportStatus status() const;
-    // Why the export failed (MediaError or the file system's error); null otherwise.
-    std::exception_ptr error() const;
+    ExportStatus status() const { return m_status.load(); }
+    // Why the export failed (MediaError or the file system's error), once it has returned;
+    // null otherwise.
+    std::exception_ptr error() const { return m_error; }
     // From 0 to 1.
-    float progress() const { return m_control.progress(); }
+    float progress() const { return m_progress.fraction(); }
 
 private:
     ExportSession(Composition composition, ExportPreset preset,
                   std::vector<MovieFileType> supportedFileTypes);
-    void run();
-    void finish(ExportStatus status, std::exception_ptr error);
 
     Composition m_composition;
     ExportPreset m_preset;
@@ -83,10 +79,7 @@ private:
     std::optional<CMTimeRange> m_timeRange;
     std::optional<VideoComposition> m_videoComposition;
 
-    ExportControl m_control;
-    mutable std::mutex m_mutex;
-    ExportStatus m_status = ExportStatus::Unknown;
+    ExportProgress m_progress;
+    std::atomic<ExportStatus> m_status{ExportStatus::Unknown};
     std::exception_ptr m_error;
-    std::function<void()> m_completion;
-    std::thread m_thread;
 };

@@ -1,13 +1,21 @@
 #include "platform/media/movie_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/display.h>
 }
 
-namespace fs = std::filesystem;
+namespace {
+
+// Fewer, larger writes than the library's default of 32 KiB.
+constexpr int outputBufferSize = 256 * 1024;
+
+} // namespace
 
 const char* muxerName(MovieFileType type) {
     return type == MovieFileType::QuickTimeMovie ? "mov" : "mp4";
@@ -39,11 +47,48 @@ std::optional<DisplayMatrix> streamDisplayMatrix(const AVStream* stream) {
     return matrix;
 }
 
-MovieWriter::MovieWriter(fs::path url, MovieFileType type) : m_url(std::move(url)) {
+MovieWriter::MovieWriter(const CreatedFile& output, MovieFileType type)
+    : m_url(output.path()), m_file(output.descriptor()) {
     AVFormatContext* raw = nullptr;
     checkAv(avformat_alloc_output_context2(&raw, nullptr, muxerName(type), m_url.c_str()),
             m_url.string());
     m_context.reset(raw);
+}
+
+MovieWriter::~MovieWriter() {
+    // The I/O context is ours, not the format context's to close.
+    if (m_context)
+        m_context->pb = nullptr;
+}
+
+void MovieWriter::OutputDeleter::operator()(AVIOContext* context) const {
+    av_freep(&context->buffer);
+    avio_context_free(&context);
+}
+
+int MovieWriter::writeOut(void* opaque, uint8_t* data, int size) {
+    const int fd = *static_cast<const int*>(opaque);
+    // The library takes any return as all written: write until it is.
+    for (int written = 0; written < size;) {
+        const ssize_t count = ::write(fd, data + written, static_cast<size_t>(size - written));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        written += static_cast<int>(count);
+    }
+    return size;
+}
+
+int64_t MovieWriter::seekOut(void* opaque, int64_t offset, int whence) {
+    const int fd = *static_cast<const int*>(opaque);
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
 }
 
 AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational timeBase) {
@@ -77,11 +122,17 @@ void MovieWriter::setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix
 }
 
 void MovieWriter::open() {
-    // The staged name is fresh, but never write over a file that is there after all.
-    if (fs::exists(m_url))
-        throw MediaError(m_url.string(), AVERROR(EEXIST));
-    checkAv(avio_open(&m_context->pb, ("file:" + m_url.string()).c_str(), AVIO_FLAG_WRITE),
-            m_url.string());
+    auto* buffer = static_cast<unsigned char*>(av_malloc(outputBufferSize));
+    AVIOContext* output = buffer ? avio_alloc_context(buffer, outputBufferSize, 1, &m_file, nullptr,
+                                                      &MovieWriter::writeOut, &MovieWriter::seekOut)
+                                 : nullptr;
+    if (output == nullptr) {
+        av_free(buffer);
+        throw MediaError(m_url.string(), AVERROR(ENOMEM));
+    }
+    m_output.reset(output);
+    m_context->pb = output;
+    m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
     checkAv(avformat_write_header(m_context.get(), nullptr), m_url.string());
 }
 
@@ -93,5 +144,6 @@ void MovieWriter::write(AVPacket* packet) {
 void MovieWriter::finish() {
     std::lock_guard lock(m_mutex);
     checkAv(av_write_trailer(m_context.get()), m_url.string());
-    checkAv(avio_closep(&m_context->pb), m_url.string());
+    avio_flush(m_output.get());
+    checkAv(m_output->error, m_url.string());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/av_handles.h"
+#include "platform/media/created_file.h"
 #include "platform/media/geometry.h"
 
 #include <array>
@@ -25,11 +26,15 @@ CGAffineTransform transformFromDisplayMatrix(const DisplayMatrix& matrix);
 // The display matrix stored on a stream, if any.
 std::optional<DisplayMatrix> streamDisplayMatrix(const AVStream* stream);
 
-// One new movie file being written. Streams are added first, then the header is written;
-// packets may come from several threads. The file is never opened over an existing one.
+// One new movie file being written into a file this run created. Streams are added first,
+// then the header is written; packets may come from several threads. The writer never
+// opens or closes the file itself: its creator does both.
 class MovieWriter {
 public:
-    MovieWriter(std::filesystem::path url, MovieFileType type);
+    MovieWriter(const CreatedFile& output, MovieFileType type);
+    ~MovieWriter();
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
 
     // A stream with a copy of these codec parameters. HEVC is tagged 'hvc1' (parameter
     // sets in the sample description), which is what players of MPEG-4 files expect.
@@ -39,18 +44,27 @@ public:
     // Writes the matrix into the track header.
     void setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix);
 
-    // Creates the file and writes the header; stream time bases may change here.
+    // Writes the header; stream time bases may change here.
     void open();
     // Takes the packet's data; timestamps in its stream's time base.
     void write(AVPacket* packet);
-    // Writes the index; the file is complete once this returns.
+    // Writes the index and hands every byte to the file; complete once its creator has
+    // closed it.
     void finish();
 
     AVFormatContext* context() const { return m_context.get(); }
     const std::filesystem::path& url() const { return m_url; }
 
 private:
+    struct OutputDeleter {
+        void operator()(AVIOContext* context) const;
+    };
+    static int writeOut(void* opaque, uint8_t* data, int size);
+    static int64_t seekOut(void* opaque, int64_t offset, int whence);
+
     std::filesystem::path m_url;
+    int m_file;
     OutputFormatContext m_context;
+    std::unique_ptr<AVIOContext, OutputDeleter> m_output;
     std::mutex m_mutex;
 };

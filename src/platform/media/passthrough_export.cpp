@@ -1,5 +1,6 @@
 #include "platform/media/passthrough_export.h"
 
+#include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/stream_time.h"
 
@@ -180,8 +181,9 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
 
 } // namespace
 
-void exportPassthrough(const ExportRequest& request, ExportControl& control) {
-    MovieWriter writer(request.outputURL, request.fileType);
+void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
+                       const std::stop_token& stop) {
+    MovieWriter writer(request.output, request.fileType);
     std::vector<std::pair<const CompositionTrack*, AVStream*>> planned;
     for (const CompositionTrack* track : request.composition.tracks()) {
         if (track->segments().empty())
@@ -209,7 +211,7 @@ void exportPassthrough(const ExportRequest& request, ExportControl& control) {
     const double total = request.composition.timeRange().duration.seconds();
 
     for (;;) {
-        control.throwIfCancelled();
+        throwIfCancelled(stop);
         for (size_t i = 0; i < tracks.size(); ++i)
             if (!filled[i] && !done[i]) {
                 filled[i] = tracks[i].next(pending[i].get());
@@ -229,10 +231,10 @@ void exportPassthrough(const ExportRequest& request, ExportControl& control) {
             break;
         AVPacket* packet = pending[*earliest].get();
         if (total > 0 && planned[*earliest].first->mediaType() == MediaType::Video)
-            control.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
+            progress.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
         filled[*earliest] = false;
         writer.write(packet);
     }
     writer.finish();
-    control.advance(1.0f);
+    progress.advance(1.0f);
 }

@@ -2,11 +2,14 @@
 
 #include "platform/media/export_job.h"
 
+#include <stop_token>
+
 // Copies the stored samples of every segment of the composition into one new file,
 // never decoding them. Video segments begin at their start sync sample and keep, in
 // storage order, the samples shown within their range; timestamps move per segment so the
 // output starts at zero and decode times keep rising across joins. Audio packets that
 // overlap each range follow one another without gaps, each segment's first packet within
-// half a packet of where the composition puts it. Throws MediaError, or ExportCancelled
-// once `control` is cancelled.
-void exportPassthrough(const ExportRequest& request, ExportControl& control);
+// half a packet of where the composition puts it. Throws MediaError, or
+// CancellationError once `stop` is requested.
+void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
+                       const std::stop_token& stop);

@@ -1,5 +1,6 @@
 #include "platform/media/reencode_export.h"
 
+#include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/layer_renderer.h"
 #include "platform/media/stream_time.h"
@@ -34,12 +35,12 @@ const std::string renderContext = "Couldn’t re-encode the video";
 // The first failure of any stage stops every stage; the export then fails with it.
 class PipelineState {
 public:
-    explicit PipelineState(const ExportControl& control) : m_control(control) {}
+    explicit PipelineState(std::stop_token stop) : m_stop(std::move(stop)) {}
 
-    bool stopped() const { return m_failed.load() || m_control.cancelled(); }
+    bool stopped() const { return m_failed.load() || m_stop.stop_requested(); }
     void throwIfStopped() const {
         if (stopped())
-            throw ExportCancelled();
+            throw CancellationError();
     }
     void fail(std::exception_ptr error) {
         std::lock_guard lock(m_mutex);
@@ -51,11 +52,11 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_error)
             std::rethrow_exception(m_error);
-        m_control.throwIfCancelled();
+        throwIfCancelled(m_stop);
     }
 
 private:
-    const ExportControl& m_control;
+    std::stop_token m_stop;
     mutable std::mutex m_mutex;
     std::exception_ptr m_error;
     std::atomic<bool> m_failed{false};
@@ -409,7 +410,7 @@ public:
         m_threads.emplace_back([this, body = std::move(body)]() mutable {
             try {
                 body();
-            } catch (const ExportCancelled&) {
+            } catch (const CancellationError&) {
                 closeAll();
             } catch (...) {
                 m_state.fail(std::current_exception());
@@ -448,7 +449,8 @@ CGAffineTransform segmentTransform(const VideoComposition* composition, int trac
 
 } // namespace
 
-void exportReencoded(const ExportRequest& request, ExportControl& control) {
+void exportReencoded(const ExportRequest& request, ExportProgress& progress,
+                     const std::stop_token& stop) {
     const CompositionTrack* video = request.composition.videoTrack();
     if (video == nullptr || video->segments().empty())
         throw MediaError("There is no video to export", AVERROR(EINVAL));
@@ -486,7 +488,7 @@ void exportReencoded(const ExportRequest& request, ExportControl& control) {
     const int64_t totalSlots = plans.back().endSlot;
     const double slotSeconds = seconds(frameDuration);
 
-    MovieWriter writer(request.outputURL, request.fileType);
+    MovieWriter writer(request.output, request.fileType);
     const bool globalHeader = (writer.context()->oformat->flags & AVFMT_GLOBALHEADER) != 0;
     AVRational encoderTimeBase;
     av_reduce(&encoderTimeBase.num, &encoderTimeBase.den, frameDuration.value,
@@ -507,7 +509,7 @@ void exportReencoded(const ExportRequest& request, ExportControl& control) {
     }
     writer.open();
 
-    PipelineState state(control);
+    PipelineState state(stop);
     WorkQueue<DecodedPicture> decoded(decodedQueueDepth);
     WorkQueue<Frame> rendered(renderedQueueDepth);
     {
@@ -518,10 +520,10 @@ void exportReencoded(const ExportRequest& request, ExportControl& control) {
                 decodeVideoSegment(plans[index], state, [&](DecodedPicture picture) {
                     picture.segment = index;
                     if (!decoded.push(std::move(picture)))
-                        throw ExportCancelled();
+                        throw CancellationError();
                 });
                 if (!decoded.push(DecodedPicture{nullptr, index, 0, true}))
-                    throw ExportCancelled();
+                    throw CancellationError();
             }
             decoded.close();
         });
@@ -545,7 +547,7 @@ void exportReencoded(const ExportRequest& request, ExportControl& control) {
                     throw MediaError(renderContext, AVERROR(ENOMEM));
                 out->pts = slot++;
                 if (!rendered.push(std::move(out)))
-                    throw ExportCancelled();
+                    throw CancellationError();
             };
             while (std::optional<DecodedPicture> picture = decoded.pop()) {
                 state.throwIfStopped();
@@ -601,12 +603,12 @@ void exportReencoded(const ExportRequest& request, ExportControl& control) {
                 (*frame)->pict_type = AV_PICTURE_TYPE_NONE;
                 checkAv(avcodec_send_frame(videoEncoder.get(), frame->get()), renderContext);
                 drainEncoder(videoEncoder.get(), videoStream, writer, packet.get());
-                control.advance(static_cast<float>(++encoded) / static_cast<float>(totalSlots));
+                progress.advance(static_cast<float>(++encoded) / static_cast<float>(totalSlots));
             }
             state.throwIfStopped();
             checkAv(avcodec_send_frame(videoEncoder.get(), nullptr), renderContext);
             drainEncoder(videoEncoder.get(), videoStream, writer, packet.get());
-        } catch (const ExportCancelled&) {
+        } catch (const CancellationError&) {
         } catch (...) {
             state.fail(std::current_exception());
         }
@@ -615,5 +617,5 @@ void exportReencoded(const ExportRequest& request, ExportControl& control) {
         state.rethrowFailure();
     }
     writer.finish();
-    control.advance(1.0f);
+    progress.advance(1.0f);
 }

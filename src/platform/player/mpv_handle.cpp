@@ -40,6 +40,8 @@ MpvHandle createMpvHandle(const MpvOptions& settings) {
         {option::hwdec, settings.hwdec.c_str()},
         {option::idle, value::yes},
         {option::keepOpen, value::keepOpenYes},
+        // With none of these outputs the picture plays in time, silently.
+        {option::ao, value::audioOutputs},
         {option::audioFallbackToNull, value::yes},
         {option::hrSeek, value::yes},
         {option::rebaseStartTime, value::no},

@@ -35,6 +35,6 @@ struct MpvOptions {
 
 // An initialised mpv core for embedded playback: no config files, scripts or input
 // bindings, no on-screen controller or display, no window of its own, paused, files kept
-// open at their end, times on each file's own timeline, and silent output when there is
-// no audio device.
+// open at their end, times on each file's own timeline, sound through the desktop's sound
+// server or ALSA only, and silent output when there is neither.
 MpvHandle createMpvHandle(const MpvOptions& options = {});

@@ -18,6 +18,7 @@ inline constexpr const char* hwdec = "hwdec";
 inline constexpr const char* gpuHwdecInterop = "gpu-hwdec-interop";
 inline constexpr const char* idle = "idle";
 inline constexpr const char* keepOpen = "keep-open";
+inline constexpr const char* ao = "ao";
 inline constexpr const char* audioFallbackToNull = "audio-fallback-to-null";
 inline constexpr const char* hrSeek = "hr-seek";
 inline constexpr const char* rebaseStartTime = "rebase-start-time";
@@ -30,6 +31,7 @@ namespace property {
 inline constexpr const char* timePos = "time-pos";
 inline constexpr const char* pause = "pause";
 inline constexpr const char* containerFps = "container-fps";
+inline constexpr const char* currentAo = "current-ao";
 } // namespace property
 
 namespace command {
@@ -48,6 +50,9 @@ inline constexpr const char* replace = "replace";
 // Zero tolerance: the frame at exactly that time, not the nearest keyframe.
 inline constexpr const char* absoluteExact = "absolute+exact";
 inline constexpr const char* keepOpenYes = "yes";
+// The desktop's sound servers, then ALSA; never an output that forks helpers or starts
+// daemons (SDL reaches for D-Bus, JACK can start its server).
+inline constexpr const char* audioOutputs = "pipewire,pulse,alsa";
 } // namespace value
 
 // Pixel layouts of the software renderer.

@@ -1,6 +1,6 @@
-#include "engine/cancellation.h"
 #include "engine/files/tool_error.h"
 #include "engine/trim_engine.h"
+#include "platform/media/cancellation.h"
 
 #include "support/export_composition.h"
 #include "support/fixtures.h"
@@ -174,13 +174,21 @@ TEST_F(ExportClips, CancellingLeavesNothingAtTheDestination) {
                      CancellationError);
     }
     {
-        // Stopped at the first report, while the session runs.
+        // Stopped at the first report of progress, while the session runs.
         std::stop_source stop;
+        std::optional<double> stoppedAt;
         EXPECT_THROW(TrimEngine::exportClips(
                          {clip("gop2_9s.mp4")}, destination, true,
-                         [&](std::optional<double>, const std::string&) { stop.request_stop(); },
+                         [&](std::optional<double> fraction, const std::string&) {
+                             if (!stoppedAt && fraction.value_or(0) > 0) {
+                                 stoppedAt = fraction;
+                                 stop.request_stop();
+                             }
+                         },
                          stop.get_token()),
                      CancellationError);
+        ASSERT_TRUE(stoppedAt.has_value());
+        EXPECT_LT(*stoppedAt, 1.0);
     }
     EXPECT_FALSE(fs::exists(destination));
     EXPECT_EQ(stagedFilesIn(m_temporary), 0);

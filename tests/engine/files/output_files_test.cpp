@@ -1,13 +1,13 @@
 #include "engine/files/output_files.h"
 
-#include "engine/cancellation.h"
 #include "engine/files/tool_error.h"
+#include "platform/media/cancellation.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -39,7 +39,18 @@ dev_t deviceOf(const fs::path& path) {
 } // namespace
 
 TEST(StagedFile, IsAFreshNameInTheTemporaryDirectoryWithTheDestinationsExtension) {
-    const std::regex uuid("plon-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    // "plon-" and an upper-case UUID: hexadecimal digits in groups of 8, 4, 4, 4 and 12.
+    auto isStagedStem = [](const std::string& stem) {
+        if (stem.size() != 41 || !stem.starts_with("plon-"))
+            return false;
+        for (size_t i = 5; i < stem.size(); ++i) {
+            const bool dash = i == 13 || i == 18 || i == 23 || i == 28;
+            const char c = stem[i];
+            if (dash ? c != '-' : !(std::isdigit(c) || (c >= 'A' && c <= 'F')))
+                return false;
+        }
+        return true;
+    };
     struct Case {
         const char* destination;
         const char* suffix;
@@ -52,7 +63,7 @@ TEST(StagedFile, IsAFreshNameInTheTemporaryDirectoryWithTheDestinationsExtension
         std::string name = staged.filename().string();
         std::string suffix = c.suffix;
         ASSERT_EQ(name.size(), 41 + suffix.size());
-        EXPECT_TRUE(std::regex_match(name.substr(0, 41), uuid)) << name;
+        EXPECT_TRUE(isStagedStem(name.substr(0, 41))) << name;
         EXPECT_EQ(name.substr(41), suffix);
         EXPECT_FALSE(fs::exists(staged));
     }

@@ -5,34 +5,46 @@
 #include "support/media_probe.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
-#include <mutex>
+#include <iterator>
 #include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Waits for the completion handler and counts its runs.
-struct Completion {
-    std::mutex mutex;
-    std::condition_variable done;
-    int runs = 0;
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
-    std::function<void()> handler() {
-        return [this] {
-            std::lock_guard lock(mutex);
-            ++runs;
-            done.notify_all();
-        };
-    }
-    void wait() {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [this] { return runs > 0; });
-    }
-};
+// Re-encodes 9 s into `out` and, from another thread once the run has made progress (so
+// in the middle of it), calls `act` and stops the run.
+std::unique_ptr<ExportSession> runStoppedMidway(const fs::path& out,
+                                                const std::function<void()>& act) {
+    auto session = ExportSession::create(compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 9}}),
+                                         ExportPreset::HighestQuality);
+    EXPECT_NE(session, nullptr);
+    if (!session)
+        return session;
+    session->setOutputURL(out);
+    std::stop_source stop;
+    std::jthread midway([&](std::stop_token done) {
+        while (session->progress() <= 0.0f && !done.stop_requested())
+            std::this_thread::yield();
+        if (done.stop_requested())
+            return;
+        act();
+        stop.request_stop();
+    });
+    session->exportSynchronously(stop.get_token());
+    // Done with the session before it is handed out.
+    midway.request_stop();
+    midway.join();
+    return session;
+}
 
 TEST(ExportSession, RefusesWhatItsPresetCannotExport) {
     EXPECT_EQ(ExportSession::create(Composition(), ExportPreset::Passthrough), nullptr);
@@ -55,7 +67,7 @@ TEST(ExportSession, SupportedFileTypesFollowWhatTheContainersCanHold) {
               (std::vector<MovieFileType>{MovieFileType::QuickTimeMovie, MovieFileType::MPEG4}));
 }
 
-TEST(ExportSession, RunsOnItsOwnThreadAndCompletesOnce) {
+TEST(ExportSession, ExportsItsRangeWhileProgressCanBeReadAndRunsOnce) {
     const fs::path out = scratchDirectory("session_completes") / "out.mp4";
     const auto session = ExportSession::create(
         compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 4}}), ExportPreset::HighestQuality);
@@ -63,89 +75,90 @@ TEST(ExportSession, RunsOnItsOwnThreadAndCompletesOnce) {
     session->setOutputURL(out);
     session->setOutputFileType(MovieFileType::MPEG4);
     session->setTimeRange(CMTimeRange::make(CMTime::zero(), CMTime::make(2, 1)));
-    Completion completion;
     std::atomic<bool> watching{true};
     std::vector<float> seen;
+    std::atomic<bool> sawExporting{false};
     std::thread watcher([&] {
         while (watching.load()) {
             seen.push_back(session->progress());
+            if (session->status() == ExportStatus::Exporting)
+                sawExporting = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    session->exportAsynchronously(completion.handler());
-    session->exportAsynchronously(completion.handler());
-    completion.wait();
+    session->exportSynchronously({});
     watching = false;
     watcher.join();
 
     EXPECT_EQ(session->status(), ExportStatus::Completed);
     EXPECT_EQ(session->error(), nullptr);
     EXPECT_EQ(session->progress(), 1.0f);
+    EXPECT_TRUE(sawExporting.load());
     for (size_t i = 1; i < seen.size(); ++i) {
         EXPECT_GE(seen[i], seen[i - 1]);
         EXPECT_LE(seen[i], 1.0f);
     }
     // Only the range asked for: 2 s at the source's 30 fps.
     EXPECT_EQ(media_probe::decodeVideo(out).frames, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard lock(completion.mutex);
-    EXPECT_EQ(completion.runs, 1);
+
+    // A second run would find its own output at the name and fail; it does nothing.
+    session->exportSynchronously({});
+    EXPECT_EQ(session->status(), ExportStatus::Completed);
+    EXPECT_EQ(session->error(), nullptr);
+    EXPECT_EQ(media_probe::decodeVideo(out).frames, 60);
 }
 
 TEST(ExportSession, CancellingStopsTheRunAndRemovesItsOutput) {
     const fs::path out = scratchDirectory("session_cancelled") / "out.mp4";
-    const auto session = ExportSession::create(
-        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 9}}), ExportPreset::HighestQuality);
+    const auto session = runStoppedMidway(out, [&] { EXPECT_TRUE(fs::exists(out)); });
     ASSERT_NE(session, nullptr);
-    session->setOutputURL(out);
-    Completion completion;
-    session->exportAsynchronously(completion.handler());
-    while (session->progress() <= 0.0f && session->status() == ExportStatus::Exporting)
-        std::this_thread::yield();
-    session->cancelExport();
-    completion.wait();
     EXPECT_EQ(session->status(), ExportStatus::Cancelled);
     EXPECT_EQ(session->error(), nullptr);
+    EXPECT_LT(session->progress(), 1.0f);
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST(ExportSession, FailsWithTheLibrarysErrorAndLeavesNoFile) {
+TEST(ExportSession, NeverWritesOverOrThroughWhatIsAtItsName) {
     const fs::path directory = scratchDirectory("session_fails");
     const Composition composition = compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 2}});
+    const fs::path taken = directory / "taken.mp4";
+    std::ofstream(taken) << "mine";
+    // A link to a file that does not exist yet: following it would create that file.
+    const fs::path link = directory / "link.mp4";
+    const fs::path linkTarget = directory / "elsewhere.mp4";
+    fs::create_symlink(linkTarget, link);
     struct Case {
         const char* name;
         fs::path out;
     };
-    const fs::path taken = directory / "taken.mp4";
-    std::ofstream(taken) << "mine";
     const Case cases[] = {{"missing folder", directory / "missing" / "out.mp4"},
-                          {"existing file", taken}};
+                          {"existing file", taken},
+                          {"dangling link", link}};
     for (const Case& c : cases) {
         const auto session = ExportSession::create(composition, ExportPreset::Passthrough);
         session->setOutputURL(c.out);
-        Completion completion;
-        session->exportAsynchronously(completion.handler());
-        completion.wait();
+        session->exportSynchronously({});
         EXPECT_EQ(session->status(), ExportStatus::Failed) << c.name;
         ASSERT_NE(session->error(), nullptr) << c.name;
         EXPECT_THROW(std::rethrow_exception(session->error()), MediaError) << c.name;
     }
     EXPECT_FALSE(fs::exists(directory / "missing"));
-    std::ifstream kept(taken);
-    std::string text;
-    kept >> text;
-    EXPECT_EQ(text, "mine");
+    EXPECT_EQ(contentsOf(taken), "mine");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(linkTarget));
 }
 
-TEST(ExportSession, DestroyingARunningSessionStopsIt) {
-    const fs::path out = scratchDirectory("session_destroyed") / "out.mp4";
-    {
-        const auto session = ExportSession::create(
-            compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 9}}), ExportPreset::HighestQuality);
-        session->setOutputURL(out);
-        session->exportAsynchronously([] {});
-    }
-    EXPECT_FALSE(fs::exists(out));
+TEST(ExportSession, AStoppedRunRemovesOnlyTheFileItCreated) {
+    const fs::path directory = scratchDirectory("session_replaced");
+    const fs::path out = directory / "out.mp4";
+    // Someone else's file takes the name while the export runs.
+    const auto session = runStoppedMidway(out, [&] {
+        std::ofstream(directory / "other.mp4") << "someone else's";
+        fs::rename(directory / "other.mp4", out);
+    });
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status(), ExportStatus::Cancelled);
+    EXPECT_EQ(contentsOf(out), "someone else's");
 }
 
 } // namespace

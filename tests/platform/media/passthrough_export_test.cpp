@@ -1,5 +1,7 @@
 #include "platform/media/passthrough_export.h"
 
+#include "platform/media/cancellation.h"
+
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
@@ -15,9 +17,10 @@ using media_probe::Packet;
 fs::path runPassthrough(const std::string& test, const std::vector<ExportPiece>& pieces,
                         MovieFileType type = MovieFileType::MPEG4, const char* name = "out.mp4") {
     const fs::path out = scratchDirectory(test) / name;
-    ExportControl control;
-    exportPassthrough({compositionOfPieces(pieces), std::nullopt, out, type}, control);
-    EXPECT_EQ(control.progress(), 1.0f);
+    const CreatedFile file(out);
+    ExportProgress progress;
+    exportPassthrough({compositionOfPieces(pieces), std::nullopt, file, type}, progress, {});
+    EXPECT_EQ(progress.fraction(), 1.0f);
     return out;
 }
 
@@ -188,20 +191,24 @@ TEST(PassthroughExport, FailsWhenASourceEndsBeforeItsRange) {
     } catch (const MediaError&) {
         GTEST_SKIP() << "the truncated source cannot even be opened";
     }
-    ExportControl control;
-    EXPECT_THROW(exportPassthrough({composition, std::nullopt, out, MovieFileType::MPEG4}, control),
-                 MediaError);
+    const CreatedFile file(out);
+    ExportProgress progress;
+    EXPECT_THROW(
+        exportPassthrough({composition, std::nullopt, file, MovieFileType::MPEG4}, progress, {}),
+        MediaError);
 }
 
 TEST(PassthroughExport, StopsWhenCancelled) {
     const fs::path source = fixture("gop2_9s.mp4");
     const fs::path out = scratchDirectory("passthrough_cancelled") / "out.mp4";
-    ExportControl control;
-    control.cancel();
-    EXPECT_THROW(exportPassthrough({compositionOfPieces({{source, 0, 9}}), std::nullopt, out,
+    const CreatedFile file(out);
+    ExportProgress progress;
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(exportPassthrough({compositionOfPieces({{source, 0, 9}}), std::nullopt, file,
                                     MovieFileType::MPEG4},
-                                   control),
-                 ExportCancelled);
+                                   progress, stop.get_token()),
+                 CancellationError);
 }
 
 } // namespace

@@ -26,13 +26,14 @@ TEST(ReencodeExport, EncodesH264HighAndAacAtTheCompositionsConstantRate) {
     const Composition composition =
         compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 2}, {fixture("no_audio.mp4"), 2, 4}});
     const fs::path out = scratchDirectory("reencode_settings") / "out.mp4";
-    ExportControl control;
+    const CreatedFile file(out);
+    ExportProgress progress;
     // 25 frames a second out of 30 fps sources.
     exportReencoded({composition,
-                     plainComposition(composition, {320, 240}, CMTime::make(2400, 60000)), out,
+                     plainComposition(composition, {320, 240}, CMTime::make(2400, 60000)), file,
                      MovieFileType::MPEG4},
-                    control);
-    EXPECT_EQ(control.progress(), 1.0f);
+                    progress, {});
+    EXPECT_EQ(progress.fraction(), 1.0f);
 
     const media_probe::File probed = media_probe::probe(out);
     const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
@@ -70,8 +71,9 @@ TEST(ReencodeExport, DrawsEachSegmentWithItsOwnLayerTransform) {
             {CMTimeRange::make(CMTime::make(i, 1), CMTime::make(1, 1)), {layer}});
     }
     const fs::path out = scratchDirectory("reencode_layers") / "out.mp4";
-    ExportControl control;
-    exportReencoded({composition, rendering, out, MovieFileType::MPEG4}, control);
+    const CreatedFile file(out);
+    ExportProgress progress;
+    exportReencoded({composition, rendering, file, MovieFileType::MPEG4}, progress, {});
 
     const media_probe::Decoded decoded = media_probe::decodeVideo(out, {15, 45});
     EXPECT_EQ(decoded.frames, 60);

@@ -1,6 +1,8 @@
 #include "platform/player/media_player.h"
 
 #include "platform/media/cm_time.h"
+#include "platform/player/mpv_names.h"
+#include "platform/player/player_core.h"
 #include "platform/player/player_surface.h"
 #include "support/fixtures.h"
 #include "support/process.h"
@@ -18,6 +20,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mpv/client.h>
+#include <set>
+#include <string>
+#include <sys/types.h>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +46,38 @@ bool holdsOpen(const fs::path& file) {
             return true;
     }
     return false;
+}
+
+// The processes this process has started and not yet reaped, over all its threads.
+std::set<pid_t> childProcesses() {
+    std::set<pid_t> children;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        pid_t pid = 0;
+        while (list >> pid)
+            children.insert(pid);
+    }
+    return children;
+}
+
+// Runs one test of this program again in a child process with a changed environment, for
+// what is fixed once per process (the scene graph's renderer, the session bus).
+::testing::AssertionResult
+passesInChildProcess(const std::string& test,
+                     const std::function<void(QProcessEnvironment&)>& change) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    change(environment);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromStdString("--gtest_filter=" + test)});
+    if (!child.waitForFinished(120000))
+        return ::testing::AssertionFailure() << test << " did not finish in its child process";
+    const QString output = QString::fromUtf8(child.readAll());
+    if (child.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
+        return ::testing::AssertionFailure() << output.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 int colours(const QImage& image, QRect area);
@@ -311,15 +350,64 @@ TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
         EXPECT_LT(difference(picture.scaled(320, 240), expected), 8);
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QUICK_BACKEND", "software");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=PlayerSoftwareRenderer.DrawsThePictureWithoutOpenGL"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_TRUE(passesInChildProcess("PlayerSoftwareRenderer.DrawsThePictureWithoutOpenGL",
+                                     [](QProcessEnvironment& environment) {
+                                         environment.insert("QT_QUICK_BACKEND", "software");
+                                     }));
+}
+
+// A machine with no session bus and no sound device, as a fresh one: playing a clip with
+// sound starts no other process (an audio output that autolaunched D-Bus once forked this
+// process in the middle of playback, and the child hung under the sanitizers), and the
+// sound goes to the desktop's sound server, to ALSA or to nowhere while the picture plays.
+TEST(PlayerWithoutSessionBus, PlaysAClipWithSoundAndStartsNoProcess) {
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        EXPECT_TRUE(
+            passesInChildProcess("PlayerWithoutSessionBus.*", [](QProcessEnvironment& environment) {
+                environment.remove("DBUS_SESSION_BUS_ADDRESS");
+            }));
+        return;
+    }
+    // This process's own display server runs already.
+    const std::set<pid_t> before = childProcesses();
+    QQuickWindow window;
+    window.resize(320, 240);
+    auto* surface = new PlayerSurface(window.contentItem());
+    surface->setSize(QSizeF(320, 240));
+    MediaPlayer player{MpvOptions{"no"}};
+    surface->setPlayer(&player);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<double> times;
+    player.addPeriodicTimeObserver(CMTime::make(1, 30),
+                                   [&](const CMTime& time) { times.push_back(time.seconds()); });
+
+    std::set<pid_t> started;
+    auto watch = [&] {
+        for (pid_t pid : childProcesses())
+            if (!before.contains(pid))
+                started.insert(pid);
+    };
+    player.replaceCurrentItem(fixture("gop2_9s.mp4"));
+    ASSERT_TRUE(eventually([&] {
+        watch();
+        return player.loaded() && !times.empty();
+    }));
+    player.play();
+    // Two seconds of sound and picture, watched throughout.
+    EXPECT_TRUE(eventually(
+        [&] {
+            watch();
+            return !times.empty() && times.back() >= 2.0;
+        },
+        30000));
+    EXPECT_TRUE(started.empty()) << started.size() << " processes started, the first "
+                                 << (started.empty() ? 0 : *started.begin());
+
+    char* output = mpv_get_property_string(player.core()->handle(), mpv::property::currentAo);
+    const std::string audio = output ? output : "";
+    mpv_free(output);
+    EXPECT_TRUE(std::set<std::string>({"pipewire", "pulse", "alsa", "null"}).contains(audio))
+        << "the sound went to '" << audio << "'";
+    player.pause();
 }

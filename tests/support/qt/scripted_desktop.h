@@ -26,6 +26,10 @@ public:
     std::vector<QString> openedUrls;
     int beeps = 0;
     QIcon icon;
+    // "start FILE" and "stop FILE", in the order asked; startAccessing grants unless
+    // refuseAccess is set.
+    std::vector<std::string> accessLog;
+    bool refuseAccess = false;
 
     std::optional<Files> chooseOpen(const std::vector<std::string>& types) override {
         openRequests.push_back(types);
@@ -50,4 +54,11 @@ public:
     void openUrl(const QString& address) override { openedUrls.push_back(address); }
     void beep() override { ++beeps; }
     QIcon applicationIcon() const override { return icon; }
+    bool startAccessing(const std::filesystem::path& file) override {
+        accessLog.push_back("start " + file.filename().string());
+        return !refuseAccess;
+    }
+    void stopAccessing(const std::filesystem::path& file) override {
+        accessLog.push_back("stop " + file.filename().string());
+    }
 };

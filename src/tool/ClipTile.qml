@@ -1,0 +1,151 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import PlonTrim
+
+// One clip of the strip: its name and trimmed length (a click selects it), its "Remove"
+// button, the accent border while selected, a context menu to move it one place, and a
+// drag that carries its id as plain text onto another tile.
+PlonCard {
+  id: tile
+  required property ToolView tool
+  required property string clipId
+  required property string fileName
+  required property string lengthLabel
+  required property bool selected
+  required property int index
+
+  objectName: "clipTile" + index
+  padding: 10
+  contentWidth: tileRow.implicitWidth
+  contentHeight: tileRow.implicitHeight
+  z: dragHandler.active ? 1 : 0
+
+  RowLayout {
+    id: tileRow
+    anchors.fill: parent
+    spacing: 7
+
+    Button {
+      id: selectButton
+      objectName: "clipSelect" + tile.index
+      flat: true
+      padding: 0
+      text: tile.fileName
+      Layout.fillWidth: true
+      Layout.fillHeight: true
+      Accessible.name: tile.fileName
+      Accessible.description: tile.lengthLabel
+      onClicked: tile.tool.select(tile.clipId)
+      Accessible.onPressAction: tile.tool.select(tile.clipId)
+
+      background: Item {}
+      contentItem: ColumnLayout {
+        spacing: 5
+        Label {
+          objectName: "clipName" + tile.index
+          text: tile.fileName
+          color: "white"
+          font.weight: Font.DemiBold
+          elide: Text.ElideMiddle
+          maximumLineCount: 1
+          Layout.fillWidth: true
+        }
+        Label {
+          objectName: "clipLength" + tile.index
+          text: tile.lengthLabel
+          color: PlonStyle.muted
+          font.pixelSize: 11
+          Layout.fillWidth: true
+        }
+      }
+
+      // A drag starts on the label at once; a press without movement stays a click.
+      DragHandler {
+        id: dragHandler
+        target: null
+        onActiveChanged: {
+          if (active) {
+            tile.tool.beginMove(tile.clipId);
+            dragProxy.Drag.active = true;
+          } else {
+            dragProxy.Drag.drop();
+          }
+        }
+      }
+
+      TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: moveMenu.popup()
+      }
+    }
+
+    PlonButton {
+      objectName: "clipRemove" + tile.index
+      text: "Remove"
+      Accessible.name: "Remove " + tile.fileName
+      onClicked: tile.tool.remove(tile.clipId)
+      Accessible.onPressAction: tile.tool.remove(tile.clipId)
+    }
+  }
+
+  // What the pointer carries while a tile is dragged.
+  Rectangle {
+    id: dragProxy
+    visible: dragHandler.active
+    width: tile.width * 0.8
+    height: 32
+    radius: 8
+    color: PlonStyle.raised
+    border.color: PlonStyle.accent
+    opacity: 0.9
+    x: dragHandler.centroid.position.x + selectButton.x - width / 2
+    y: dragHandler.centroid.position.y + selectButton.y - height / 2
+    Drag.hotSpot.x: width / 2
+    Drag.hotSpot.y: height / 2
+    Drag.keys: ["text/plain"]
+    Drag.mimeData: ({"text/plain": tile.clipId})
+    Drag.supportedActions: Qt.MoveAction
+    Accessible.ignored: true
+
+    Text {
+      anchors.centerIn: parent
+      text: tile.fileName
+      color: "white"
+    }
+  }
+
+  DropArea {
+    objectName: "clipDrop" + tile.index
+    anchors.fill: parent
+    anchors.margins: -tile.padding
+    keys: ["text/plain"]
+    onDropped: drop => {
+      drop.accept(Qt.MoveAction);
+      drop.accepted = tile.tool.move(tile.clipId);
+    }
+  }
+
+  Menu {
+    id: moveMenu
+    objectName: "clipMenu" + tile.index
+    MenuItem {
+      text: "Move Left"
+      onTriggered: tile.tool.offset(tile.clipId, -1)
+    }
+    MenuItem {
+      text: "Move Right"
+      onTriggered: tile.tool.offset(tile.clipId, 1)
+    }
+  }
+
+  Rectangle {
+    objectName: "clipBorder" + tile.index
+    anchors.fill: parent
+    anchors.margins: -tile.padding
+    color: "transparent"
+    radius: PlonStyle.corner
+    border.width: 1
+    border.color: tile.selected ? PlonStyle.accent : "transparent"
+  }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import PlonTrim
+
+// The two trim points as text, and why they snap.
+RowLayout {
+  id: row
+  required property ToolView tool
+
+  Label {
+    objectName: "markerText"
+    text: "Start " + row.tool.startLabel + "   ·   End " + row.tool.endLabel
+    color: PlonStyle.muted
+    font.pixelSize: 11
+  }
+  Item {
+    Layout.fillWidth: true
+  }
+  Label {
+    objectName: "snapNote"
+    text: "Cuts snap to the nearest keyframe so exports stay fast and lossless."
+    color: PlonStyle.muted
+    font.pixelSize: 11
+    elide: Text.ElideLeft
+    Layout.maximumWidth: implicitWidth
+    Layout.fillWidth: true
+  }
+}

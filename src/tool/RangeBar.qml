@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import PlonTrim
+
+// The selected clip's timeline: the track, the trimmed range, the playhead and the two
+// trim handles (the end handle on top). A press or drag anywhere scrubs the preview; a
+// handle's drag sets its trim point instead. Positions come from the ToolView, which
+// knows the bar's width.
+Item {
+  id: bar
+  required property ToolView tool
+
+  objectName: "rangeBar"
+  implicitHeight: 30
+  Accessible.role: Accessible.Slider
+  Accessible.name: "Video position"
+  Accessible.description: tool.currentLabel
+  // Read by the accessibility bridge as the slider's value.
+  readonly property real value: tool.current
+  readonly property real from: 0
+  readonly property real stepSize: 0
+  Accessible.onIncreaseAction: tool.step(1)
+  Accessible.onDecreaseAction: tool.step(-1)
+
+  Binding {
+    target: bar.tool
+    property: "barWidth"
+    value: bar.width
+  }
+
+  MouseArea {
+    objectName: "scrubArea"
+    anchors.fill: parent
+    onPressed: mouse => bar.tool.scrub(mouse.x)
+    onPositionChanged: mouse => bar.tool.scrub(mouse.x)
+  }
+
+  Rectangle {
+    objectName: "track"
+    width: bar.width
+    height: 5
+    radius: 2.5
+    y: 15 - height / 2
+    color: PlonStyle.border
+  }
+
+  Rectangle {
+    objectName: "trimmedRange"
+    width: Math.max(bar.tool.endX - bar.tool.startX, 1)
+    height: 5
+    radius: 2.5
+    x: (bar.tool.startX + bar.tool.endX) / 2 - width / 2
+    y: 15 - height / 2
+    color: Qt.rgba(PlonStyle.accent.r, PlonStyle.accent.g, PlonStyle.accent.b, 0.7)
+  }
+
+  Rectangle {
+    objectName: "playhead"
+    width: 2
+    height: 18
+    x: bar.tool.playheadX - width / 2
+    y: 15 - height / 2
+    color: "white"
+  }
+
+  TrimHandle {
+    objectName: "startHandle"
+    bar: bar
+    endHandle: false
+    centre: bar.tool.startX
+    Accessible.name: "Start marker"
+  }
+
+  TrimHandle {
+    objectName: "endHandle"
+    bar: bar
+    endHandle: true
+    centre: bar.tool.endX
+    Accessible.name: "End marker"
+  }
+}

@@ -1,0 +1,44 @@
+#include "tool/export_naming.h"
+
+#include "support/clip_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Suggestion {
+    std::vector<const char*> clips;
+    const char* expected;
+};
+
+class ExportNaming : public ::testing::TestWithParam<Suggestion> {};
+
+} // namespace
+
+TEST_P(ExportNaming, SuggestsFromTheFirstClip) {
+    std::vector<TrimClip> clips;
+    for (const char* name : GetParam().clips)
+        clips.push_back(clipWithKeyframeSeconds({0, 2}, name));
+    EXPECT_EQ(suggestedExportName(clips), GetParam().expected);
+}
+
+const Suggestion suggestions[] = {
+    {{"/videos/clip.mp4"}, "clip Trimmed.mp4"},
+    {{"/videos/Beach.MOV"}, "Beach Trimmed.mov"},
+    {{"/videos/A.MOV", "/videos/b.mp4", "/videos/c.mp4"}, "A Joined.mov"},
+    {{"/videos/holiday.m4v", "/videos/b.mov"}, "holiday Joined.mp4"},
+    {{"/videos/b.mp4", "/videos/A.MOV"}, "b Joined.mp4"},
+    {{"/videos/my trip.v2.mOv"}, "my trip.v2 Trimmed.mov"},
+    {{"/videos/Übung.mp4"}, "Übung Trimmed.mp4"},
+    {{}, ""},
+};
+INSTANTIATE_TEST_SUITE_P(ExportNaming, ExportNaming, ::testing::ValuesIn(suggestions));
+
+TEST(ExportNaming, SavePanelTypesAndIncompatibilityDetail) {
+    EXPECT_EQ(exportTypes(), (std::vector<std::string>{"video/quicktime", "video/mp4"}));
+    EXPECT_EQ(incompatibilityDetail({"Clip 2 has a different size."}),
+              "Clip 2 has a different size.\n\nJoining anyway re-encodes the video and takes "
+              "longer.");
+    EXPECT_EQ(incompatibilityDetail({"one", "two"}),
+              "one\ntwo\n\nJoining anyway re-encodes the video and takes longer.");
+}
