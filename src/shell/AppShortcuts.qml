@@ -16,6 +16,7 @@ Item {
       required property var modelData
       sequence: modelData.shortcut
       context: Qt.ApplicationShortcut
+      enabled: !modelData.onlyWhenIdle || shortcuts.app.workbench.shortcutsLive
       onActivated: shortcuts.app.trigger(modelData.command)
     }
   }

@@ -44,12 +44,26 @@ protected:
         app->didFinishLaunching();
     }
 
-    // The calls the Workbench made to the receiver of files so far, each call one list.
-    std::vector<Urls> takeOpened() {
-        std::vector<Urls> calls;
-        app->workbench().registerOpen([&calls](const Urls& urls) { calls.push_back(urls); });
-        app->workbench().registerOpen({});
-        return calls;
+    // The files the trim tool was handed, in order, read from its report on them: none of
+    // them exists, so each fails by name. A second list handed over while the first is
+    // being inspected would be dropped, so one report naming all of them is one call.
+    QStringList filesOpened() {
+        const auto reported = [this] {
+            const auto& sheet = app->workbench().sheet();
+            return sheet && !sheet->working;
+        };
+        if (!QTest::qWaitFor(reported, 10000))
+            return {};
+        QStringList names;
+        for (const QString& line : app->workbench().sheet()->detail.split('\n'))
+            names << line.section(": ", 0, 0);
+        return names;
+    }
+
+    // Nothing was handed to the tool: no import starts.
+    bool nothingOpened() {
+        QTest::qWait(100);
+        return !app->workbench().busy() && !app->workbench().sheet();
     }
 
     static bool shown(QWindow* window) { return window && window->isVisible(); }
@@ -78,7 +92,7 @@ TEST_F(AppDelegateTest, FilesAskedForDuringLaunchWaitThenOpenTogetherInTheWorksp
     EXPECT_TRUE(app->pending().empty());
     EXPECT_TRUE(shown(app->mainWindow()));
     EXPECT_FALSE(shown(app->welcomeWindow()));
-    EXPECT_EQ(takeOpened(), (std::vector<Urls>{{"/videos/a.mp4", "/videos/b.mov"}}));
+    EXPECT_EQ(filesOpened(), (QStringList{"a.mp4", "b.mov"}));
 }
 
 TEST_F(AppDelegateTest, PlainLaunchLeavesTheWelcomeWindowInFrontAndReady) {
@@ -86,7 +100,7 @@ TEST_F(AppDelegateTest, PlainLaunchLeavesTheWelcomeWindowInFrontAndReady) {
     EXPECT_TRUE(app->welcomeState().ready());
     EXPECT_TRUE(shown(app->welcomeWindow()));
     EXPECT_EQ(app->mainWindow(), nullptr);
-    EXPECT_TRUE(takeOpened().empty());
+    EXPECT_TRUE(nothingOpened());
 }
 
 TEST_F(AppDelegateTest, OpenRequestAfterLaunchBringsTheWorkspaceForwardAndOpens) {
@@ -95,7 +109,7 @@ TEST_F(AppDelegateTest, OpenRequestAfterLaunchBringsTheWorkspaceForwardAndOpens)
     EXPECT_TRUE(shown(app->mainWindow()));
     EXPECT_FALSE(shown(app->welcomeWindow()));
     EXPECT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-    EXPECT_EQ(takeOpened(), (std::vector<Urls>{{"/videos/late.m4v"}}));
+    EXPECT_EQ(filesOpened(), (QStringList{"late.m4v"}));
 }
 
 TEST_F(AppDelegateTest, ReopenShowsTheWorkspaceIfEverMadeElseTheWelcomeAndNothingWhileAWindowIsUp) {
@@ -200,7 +214,8 @@ TEST_F(AppDelegateTest, OpenAsksThePanelAndOpensTheChoiceInTheWorkspace) {
     app->trigger(static_cast<int>(AppCommand::Open));
     EXPECT_TRUE(shown(app->mainWindow()));
     EXPECT_FALSE(shown(app->welcomeWindow()));
-    EXPECT_EQ(takeOpened(), (std::vector<Urls>{{"/videos/one.mp4", "/videos/two.mp4"}}));
+    EXPECT_EQ(filesOpened(), (QStringList{"one.mp4", "two.mp4"}));
+    app->workbench().sheetCancel();
     EXPECT_EQ(desktop.openRequests.size(), 2u);
 
     HeldOperation work(app->workbench());

@@ -46,6 +46,15 @@ TEST(AppMenus, ItemsOrderSeparatorAndCtrlShortcuts) {
                                               }));
 }
 
+TEST(AppMenus, OnlyOpenWaitsForTheSheetAndTheRunningWork) {
+    std::vector<std::string> waiting;
+    for (const AppMenu& menu : appMenus("PlonTrim"))
+        for (const AppMenuItem& item : menu.items)
+            if (item.onlyWhenIdle)
+                waiting.push_back(item.title.toStdString());
+    EXPECT_EQ(waiting, (std::vector<std::string>{"Open…"}));
+}
+
 TEST(AppMenus, EachItemAsksForItsOwnCommand) {
     std::vector<AppCommand> commands;
     for (const AppMenu& menu : appMenus("PlonTrim"))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/cancellation.h"
+#include "platform/media/cancellation.h"
 #include "workbench/workbench.h"
 
 #include <QTest>
