@@ -59,8 +59,10 @@ int FileInput::read(void* opaque, uint8_t* buffer, int size) {
             [](int64_t position, const ByteRange& range) { return position < range.offset; });
         if (after != state->unread.begin()) {
             const ByteRange& range = *(after - 1);
-            if (state->position + size <= range.offset + range.size &&
-                state->position + size <= state->size) {
+            // Differences, not sums: a crafted index may place samples near the top of
+            // the offset range.
+            if (size <= range.offset + range.size - state->position &&
+                size <= state->size - state->position) {
                 std::memset(buffer, 0, static_cast<size_t>(size));
                 state->position += size;
                 return size;

@@ -4,6 +4,7 @@
 #include "platform/media/stream_time.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -77,7 +78,8 @@ std::optional<SampleBytes> sampleBytesOf(AVStream* stream, int count) {
     };
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-        if (!entry || entry->pos < 0 || entry->size < 0)
+        if (!entry || entry->pos < 0 || entry->size < 0 ||
+            entry->pos > std::numeric_limits<int64_t>::max() - entry->size)
             return std::nullopt;
         if (entry->flags & AVINDEX_KEYFRAME)
             ++bytes.keys;
@@ -120,7 +122,7 @@ bool indexReachesPastEnd(const Asset& asset, const AssetTrack& track) {
     const int count = avformat_index_get_entries_count(stream);
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-        if (entry && entry->pos >= 0 && entry->pos + entry->size > size)
+        if (entry && entry->pos >= 0 && entry->size >= 0 && entry->pos > size - entry->size)
             return true;
     }
     return false;
