@@ -31,7 +31,12 @@ ExportSource::ExportSource(const std::filesystem::path& url,
     // naming a protocol.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        throw MediaError(url.filename().string(), AVERROR(ENOMEM));
+    // Samples come out as stored, as an export copies them: no parser re-splits them
+    // (and copies every one on the way).
+    raw->flags |= AVFMT_FLAG_NOPARSE;
     const int status =
         avformat_open_input(&raw, ("file:" + url.string()).c_str(), nullptr, &options);
     av_dict_free(&options);
