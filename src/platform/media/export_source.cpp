@@ -21,6 +21,13 @@ bool lacksParameters(const AVCodecParameters& parameters) {
 
 } // namespace
 
+bool needsPreroll(const AVCodecParameters& parameters) {
+    if (parameters.codec_type != AVMEDIA_TYPE_AUDIO)
+        return false;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    return descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSLESS) == 0;
+}
+
 ExportSource::ExportSource(const std::filesystem::path& url, int trackID, MediaType mediaType)
     : ExportSource(url, std::vector<ExportSourceTrack>{{trackID, mediaType}}) {}
 
