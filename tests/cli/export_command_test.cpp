@@ -304,9 +304,9 @@ TEST(ExportCommand, AnOutFolderGetsTheSuggestedNameInside) {
     fs::create_directories(temporary);
     fs::create_directories(target);
     const ProcessResult result =
-        runExportProcessAndSignal({PLONTRIM_CLI, "export", "--out", target.string(), "--in",
-                                   fixture("gop2_9s.mp4").string(), "--end", "4"},
-                                  temporary.string(), "", 0);
+        runExportProcess({PLONTRIM_CLI, "export", "--out", target.string(), "--in",
+                          fixture("gop2_9s.mp4").string(), "--end", "4"},
+                         temporary.string());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const fs::path written = target / "gop2_9s Trimmed.mp4";
     EXPECT_EQ(result.out, written.string() + "\n");

@@ -102,6 +102,11 @@ ProcessResult runChild(const ChildOptions& options) {
 
 } // namespace
 
+ProcessResult runExportProcess(const std::vector<std::string>& command,
+                               const std::string& temporaryDirectory) {
+    return runChild({command, temporaryDirectory, "", 0, false, std::nullopt});
+}
+
 ProcessResult runExportProcessAndSignal(const std::vector<std::string>& command,
                                         const std::string& temporaryDirectory,
                                         const std::string& marker, int signal) {

@@ -7,6 +7,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// Runs a program to completion with TMPDIR set to `temporaryDirectory`.
+ProcessResult runExportProcess(const std::vector<std::string>& command,
+                               const std::string& temporaryDirectory);
+
 // Runs a program with TMPDIR set to `temporaryDirectory`; once its stderr has shown
 // `marker`, sends it `signal`. Returns when it has ended, with both outputs.
 ProcessResult runExportProcessAndSignal(const std::vector<std::string>& command,
