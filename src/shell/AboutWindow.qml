@@ -8,10 +8,6 @@ Window {
   required property AppDelegate app
   color: PlonStyle.ink
 
-  AppShortcuts {
-    app: window.app
-  }
-
   AboutView {
     objectName: "aboutView"
     anchors.fill: parent

@@ -5,7 +5,7 @@ import PlonTrim
 
 // The application's menus on the workspace window: the items come from the application,
 // which also carries out what they ask; the Window menu ends with the windows on screen.
-// The shortcuts shown here are made by AppShortcuts, which every window has.
+// The shortcuts shown here are made once for every window by AppShortcuts.
 MenuBar {
   id: bar
   required property AppDelegate app
@@ -42,14 +42,14 @@ MenuBar {
       readonly property bool listsWindows: title === "Window"
 
       Instantiator {
-        model: menu.listsWindows ? bar.app.openWindows : []
+        model: menu && menu.listsWindows ? bar.app.openWindows : []
         delegate: AppMenuItem {
           required property var modelData
           text: modelData.title
           onTriggered: bar.app.bringToFront(modelData)
         }
         onObjectAdded: (index, object) => menu.insertItem(menu.entries.length + index, object)
-        onObjectRemoved: (index, object) => menu.removeItem(object)
+        onObjectRemoved: (index, object) => { if (menu) menu.removeItem(object); }
       }
     }
   }
@@ -69,12 +69,12 @@ MenuBar {
 
   Component.onCompleted: {
     for (const entry of app.menus) {
-      const menu = menuMaker.createObject(bar, { title: entry.title, entries: entry.items });
+      const menu = menuMaker.createObject(null, { title: entry.title, entries: entry.items });
       for (const item of entry.items) {
         if (item.separator) {
-          menu.addItem(separatorMaker.createObject(menu));
+          menu.addItem(separatorMaker.createObject(null));
         } else {
-          const made = itemMaker.createObject(menu, { text: item.title, shortcutText: item.shortcut });
+          const made = itemMaker.createObject(null, { text: item.title, shortcutText: item.shortcut });
           made.triggered.connect(() => bar.app.trigger(item.command));
           menu.addItem(made);
         }

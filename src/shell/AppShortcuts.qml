@@ -1,9 +1,9 @@
 import QtQuick
 import PlonTrim
 
-// The menus' Ctrl shortcuts for the window this sits in, so that they work in every
-// window of the application, not only the one with the menu bar. A text field with focus
-// keeps its own Cut, Copy, Paste and Select All.
+// The menus' Ctrl shortcuts, once for the whole application, so that they work in every
+// window, with a sheet up too (the application decides what is refused while busy). A
+// text field with focus keeps its own Cut, Copy, Paste and Select All.
 Item {
   id: shortcuts
   required property AppDelegate app
@@ -15,7 +15,8 @@ Item {
     delegate: Shortcut {
       required property var modelData
       sequence: modelData.shortcut
-      context: Qt.WindowShortcut
+      context: Qt.ApplicationShortcut
+      enabled: !modelData.onlyWhenIdle || shortcuts.app.workbench.shortcutsLive
       onActivated: shortcuts.app.trigger(modelData.command)
     }
   }

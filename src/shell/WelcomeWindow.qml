@@ -8,10 +8,6 @@ Window {
   required property AppDelegate app
   color: PlonStyle.ink
 
-  AppShortcuts {
-    app: window.app
-  }
-
   WelcomeView {
     objectName: "welcomeView"
     anchors.fill: parent

@@ -100,8 +100,9 @@ MediaDrop {
       }
     }
 
-    Item {
+    TrimToolView {
       objectName: "workspaceToolArea"
+      workbench: workspace.workbench
       Layout.fillWidth: true
       Layout.fillHeight: true
     }

@@ -10,10 +10,6 @@ Window {
   readonly property int menuBarHeight: menuBar.implicitHeight
   color: PlonStyle.ink
 
-  AppShortcuts {
-    app: window.app
-  }
-
   AppMenuBar {
     id: menuBar
     objectName: "appMenuBar"
@@ -23,9 +19,10 @@ Window {
 
   WorkspaceView {
     objectName: "workspaceView"
-    y: menuBar.height
-    width: parent.width
-    height: parent.height - menuBar.height
+    anchors.top: menuBar.bottom
+    anchors.left: parent.left
+    anchors.right: parent.right
+    anchors.bottom: parent.bottom
     workbench: window.app.workbench
     onAbout: window.app.showAbout()
     onPick: window.app.pick()

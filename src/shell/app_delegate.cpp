@@ -41,6 +41,14 @@ AppDelegate::AppDelegate(Desktop& desktop, QQmlEngine& engine, QSettings& settin
 
 AppDelegate::~AppDelegate() {
     saveWorkspaceFrame();
+    // Windows going away are not windows being closed, and the others need not hear of it.
+    for (QQuickWindow* window : {m_welcome.get(), m_main.get(), m_about.get()})
+        if (window)
+            window->removeEventFilter(this);
+    m_shortcuts.reset();
+    m_about.reset();
+    m_welcome.reset();
+    m_main.reset();
 }
 
 QString AppDelegate::websiteHost() const {
@@ -64,6 +72,12 @@ QVariantList AppDelegate::openWindows() const {
 }
 
 void AppDelegate::willFinishLaunching() {
+    if (!m_shortcuts) {
+        QString errors;
+        m_shortcuts.reset(makeView(QStringLiteral("AppShortcuts"), errors));
+        if (!m_shortcuts)
+            qFatal("the shortcuts did not load: %s", qPrintable(errors));
+    }
     presentWelcome();
 }
 
@@ -239,17 +253,23 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-QQuickWindow* AppDelegate::makeWindow(const QString& view) {
+QObject* AppDelegate::makeView(const QString& view, QString& errors) {
     QQmlComponent component(&m_engine, viewUrl(view));
     QObject* made = component.isReady()
                         ? component.createWithInitialProperties(
                               {{QStringLiteral("app"), QVariant::fromValue<QObject*>(this)}})
                         : nullptr;
+    errors = component.errorString();
+    return made;
+}
+
+QQuickWindow* AppDelegate::makeWindow(const QString& view) {
+    QString errors;
+    QObject* made = makeView(view, errors);
     auto* window = qobject_cast<QQuickWindow*>(made);
     // The views are part of the program: one that does not load is a broken build.
     if (!window)
-        qFatal("the view %s did not load: %s", qPrintable(view),
-               qPrintable(component.errorString()));
+        qFatal("the view %s did not load: %s", qPrintable(view), qPrintable(errors));
     window->setColor(Qt::black);
     window->installEventFilter(this);
     return window;

@@ -111,6 +111,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes a view of the shell's own, handing it this application; null when it fails.
+    QObject* makeView(const QString& view, QString& errors);
     QQuickWindow* makeWindow(const QString& view);
     QQuickWindow* workspaceWindow();
     // The workspace to the front and active, then the welcome window hidden.
@@ -134,6 +136,8 @@ private:
     std::unique_ptr<QQuickWindow> m_main;
     std::unique_ptr<QQuickWindow> m_about;
     std::unique_ptr<QQuickWindow> m_welcome;
+    // The menus' shortcuts, for every window.
+    std::unique_ptr<QObject> m_shortcuts;
     Urls m_pending;
     QTimer m_frameSaver;
 };

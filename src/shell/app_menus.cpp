@@ -11,13 +11,16 @@ QKeySequence AppMenuItem::shortcut() const {
 std::vector<AppMenu> appMenus(const QString& appName) {
     using enum AppCommand;
     const auto item = [](QString title, AppCommand command, QChar key = {}) {
-        return AppMenuItem{std::move(title), command, key, false};
+        return AppMenuItem{std::move(title), command, key, false, false};
     };
+    // Quit and Close Window answer while busy, with a beep; a panel waits for the sheet.
+    AppMenuItem open = item("Open…", Open, 'o');
+    open.onlyWhenIdle = true;
     return {
         {appName,
-         {item("About " + appName, About), AppMenuItem{{}, About, {}, true},
+         {item("About " + appName, About), AppMenuItem{{}, About, {}, true, false},
           item("Hide " + appName, Hide, 'h'), item("Quit " + appName, Quit, 'q')}},
-        {"File", {item("Open…", Open, 'o'), item("Close Window", CloseWindow, 'w')}},
+        {"File", {open, item("Close Window", CloseWindow, 'w')}},
         {"Edit",
          {item("Cut", Cut, 'x'), item("Copy", Copy, 'c'), item("Paste", Paste, 'v'),
           item("Select All", SelectAll, 'a')}},
@@ -37,6 +40,7 @@ QVariantList appMenusForViews(const std::vector<AppMenu>& menus) {
                 {"command", static_cast<int>(item.command)},
                 {"shortcut", item.shortcut().toString(QKeySequence::PortableText)},
                 {"separator", item.separator},
+                {"onlyWhenIdle", item.onlyWhenIdle},
             });
         list.append(QVariantMap{{"title", menu.title}, {"items", items}});
     }

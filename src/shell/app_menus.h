@@ -29,6 +29,8 @@ struct AppMenuItem {
     // The letter used with Ctrl; none when the item has no shortcut.
     QChar key;
     bool separator = false;
+    // Its shortcut rests while a sheet is up or an operation runs.
+    bool onlyWhenIdle = false;
 
     // Ctrl and the letter; empty without a letter.
     QKeySequence shortcut() const;
@@ -42,6 +44,7 @@ struct AppMenu {
 // The application's menus, in order, named for the application called appName.
 std::vector<AppMenu> appMenus(const QString& appName);
 
-// The menus for QML: a list of {title, items: [{title, command, shortcut, separator}]}, the
+// The menus for QML: a list of {title, items: [{title, command, shortcut, separator,
+// onlyWhenIdle}]}, the
 // command as its number and the shortcut as portable text.
 QVariantList appMenusForViews(const std::vector<AppMenu>& menus);

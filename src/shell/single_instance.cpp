@@ -61,7 +61,8 @@ bool SingleInstance::handOver(const Files& files) {
                                               QStringLiteral("Open"));
         call << uris << QVariantMap();
     }
-    const QDBusMessage answer = m_bus.call(call, QDBus::Block, handOverTimeoutMs);
+    // Events go on while waiting, so an instance in this same process can still answer.
+    const QDBusMessage answer = m_bus.call(call, QDBus::BlockWithGui, handOverTimeoutMs);
     return answer.type() == QDBusMessage::ReplyMessage;
 }
 

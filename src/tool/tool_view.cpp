@@ -215,6 +215,11 @@ void ToolView::cleanPlayer() {
 }
 
 void ToolView::observe(const CMTime& time) {
+    // While a seek is under way the player still reports the time before it (when
+    // playback starts, say): that time is stale, and at the end point it would stop the
+    // playback that a seek back to the start has just begun. The seek's own report follows.
+    if (m_player->seeking())
+        return;
     const double seconds = time.seconds();
     setCurrent(seconds);
     if (!m_playing)

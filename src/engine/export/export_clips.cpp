@@ -85,6 +85,8 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         throw ToolError("There are no clips to export.");
     const SourceAccess sources(clips);
     return withFileAccess(destination, [&]() -> fs::path {
+        // A folder that cannot take the file fails now, not after the whole export.
+        checkDestinationFolder(destination);
         Composition composition;
         CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
         if (video == nullptr)

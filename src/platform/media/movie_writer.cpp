@@ -15,6 +15,22 @@ namespace {
 // Fewer, larger writes than the library's default of 32 KiB.
 constexpr int outputBufferSize = 256 * 1024;
 
+// The sample description tag a copied stream is written with. The source's own tag when
+// this container knows it for the same codec, since for some codecs it names the format
+// (ProRes 'apco' to 'ap4h' share one codec id, and the muxer's default is 'apch'); none
+// when it names another container's box, so the muxer chooses. HEVC is always 'hvc1'
+// (parameter sets in the sample description): the muxer's default 'hev1' is the one many
+// players refuse.
+unsigned copiedCodecTag(const AVOutputFormat* format, const AVCodecParameters& parameters) {
+    if (parameters.codec_id == AV_CODEC_ID_HEVC)
+        return MKTAG('h', 'v', 'c', '1');
+    const unsigned tag = parameters.codec_tag;
+    if (tag != 0 && format->codec_tag != nullptr &&
+        av_codec_get_id(format->codec_tag, tag) == parameters.codec_id)
+        return tag;
+    return 0;
+}
+
 } // namespace
 
 const char* muxerName(MovieFileType type) {
@@ -96,10 +112,7 @@ AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational
     if (stream == nullptr)
         throw MediaError(outputFileContext, AVERROR(ENOMEM));
     checkAv(avcodec_parameters_copy(stream->codecpar, parameters), outputFileContext);
-    // The source's tag may name another container's box; let the muxer choose, except
-    // for HEVC where its default ('hev1') is the one many players refuse.
-    stream->codecpar->codec_tag =
-        parameters->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
+    stream->codecpar->codec_tag = copiedCodecTag(m_context->oformat, *parameters);
     stream->time_base = timeBase;
     return stream;
 }
@@ -133,6 +146,9 @@ void MovieWriter::open() {
     m_output.reset(output);
     m_context->pb = output;
     m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The library would hand our I/O context each packet as it comes (one system call a
+    // sample: over half a million for a 2-hour file); the buffer is for gathering them.
+    m_context->flush_packets = 0;
     checkAv(avformat_write_header(m_context.get(), nullptr), outputFileContext);
 }
 

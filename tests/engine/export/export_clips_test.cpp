@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 #include "support/media_probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -79,6 +80,47 @@ TEST_F(ExportClips, PassthroughLaysTheRangesEndToEndWithTheFirstClipsTransform) 
     for (const auto& [fraction, text] : reports.seen) {
         EXPECT_TRUE(fraction.has_value());
         EXPECT_EQ(text, "Copying original media…");
+    }
+}
+
+// Files whose stated track length runs a little past their last sample, exported whole:
+// audio that starts late, times that start at 1 s, a fragmented file, and a variable frame
+// rate in timescale 600. Every video packet is copied, and the audio is the source's run of
+// packets over the range, each as far from the video's start as in the source.
+TEST_F(ExportClips, AWholeClipExportsWhateverItsTracksStatedLengths) {
+    for (const char* name :
+         {"export_late_audio.mp4", "ts_offset.mp4", "fragmented.mp4", "vfr600.mov"}) {
+        SCOPED_TRACE(name);
+        const TrimClip whole = clip(name);
+        const fs::path written =
+            TrimEngine::exportClips({whole}, m_folder / (std::string("whole-") + name), false, {});
+        const media_probe::File source = media_probe::probe(fixture(name));
+        const media_probe::File out = media_probe::probe(written);
+        const auto sourceVideo = source.packetsOf(source.streamOf(AVMEDIA_TYPE_VIDEO));
+        const auto video = out.packetsOf(out.streamOf(AVMEDIA_TYPE_VIDEO));
+        ASSERT_EQ(video.size(), sourceVideo.size());
+        for (size_t i = 0; i < video.size(); ++i)
+            EXPECT_EQ(video[i].hash, sourceVideo[i].hash) << "video " << i;
+
+        const double clipStart = whole.start.seconds();
+        const double clipEnd = whole.end.seconds();
+        const auto sourceAudio = source.packetsOf(source.streamOf(AVMEDIA_TYPE_AUDIO));
+        const auto audio = out.packetsOf(out.streamOf(AVMEDIA_TYPE_AUDIO));
+        ASSERT_FALSE(audio.empty());
+        auto first = std::find_if(sourceAudio.begin(), sourceAudio.end(),
+                                  [&](const auto& p) { return p.hash == audio.front().hash; });
+        ASSERT_NE(first, sourceAudio.end());
+        for (size_t i = 0; i < audio.size(); ++i) {
+            const auto from = first + static_cast<std::ptrdiff_t>(i);
+            ASSERT_NE(from, sourceAudio.end()) << "audio " << i;
+            EXPECT_EQ(audio[i].hash, from->hash) << "audio " << i;
+            EXPECT_NEAR(audio[i].ptsSeconds(), from->ptsSeconds() - clipStart, 1e-3)
+                << "audio " << i;
+        }
+        // Nothing of the range is left out at either end.
+        EXPECT_LE(first->ptsSeconds(), std::max(clipStart, sourceAudio.front().ptsSeconds()));
+        const auto last = first + static_cast<std::ptrdiff_t>(audio.size()) - 1;
+        EXPECT_TRUE(last + 1 == sourceAudio.end() || (last + 1)->ptsSeconds() >= clipEnd);
     }
 }
 

@@ -387,12 +387,24 @@ TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
                                      }));
 }
 
+// The player's window in a process without a session bus address: a test run with one
+// runs the test again in a child process without it.
+class PlayerWithoutSessionBus : public PlayerTest {
+protected:
+    static bool hasBus() { return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"); }
+
+    void SetUp() override {
+        if (!hasBus())
+            PlayerTest::SetUp();
+    }
+};
+
 // A machine with no session bus and no sound device, as a fresh one: playing a clip with
 // sound starts no other process (an audio output that autolaunched D-Bus once forked this
 // process in the middle of playback, and the child hung under the sanitizers), and the
 // sound goes to the desktop's sound server, to ALSA or to nowhere while the picture plays.
-TEST(PlayerWithoutSessionBus, PlaysAClipWithSoundAndStartsNoProcess) {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+TEST_F(PlayerWithoutSessionBus, PlaysAClipWithSoundAndStartsNoProcess) {
+    if (hasBus()) {
         EXPECT_TRUE(
             passesInChildProcess("PlayerWithoutSessionBus.*", [](QProcessEnvironment& environment) {
                 environment.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -401,18 +413,6 @@ TEST(PlayerWithoutSessionBus, PlaysAClipWithSoundAndStartsNoProcess) {
     }
     // This process's own display server runs already.
     const std::set<pid_t> before = childProcesses();
-    QQuickWindow window;
-    window.resize(320, 240);
-    auto* surface = new PlayerSurface(window.contentItem());
-    surface->setSize(QSizeF(320, 240));
-    MediaPlayer player{MpvOptions{"no"}};
-    surface->setPlayer(&player);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    std::vector<double> times;
-    player.addPeriodicTimeObserver(CMTime::make(1, 30),
-                                   [&](const CMTime& time) { times.push_back(time.seconds()); });
-
     std::set<pid_t> started;
     auto watch = [&] {
         for (pid_t pid : childProcesses())

@@ -1,0 +1,178 @@
+#include "shell/app_delegate.h"
+
+#include "support/qt/screenshots.h"
+#include "support/qt/scripted_desktop.h"
+
+#include <QQmlEngine>
+#include <QQmlListReference>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ShellViewsTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QSettings settings{folder.filePath("settings.ini"), QSettings::IniFormat};
+    ScriptedDesktop desktop;
+    QQmlEngine engine;
+    std::unique_ptr<AppDelegate> app = makeApp("1.1");
+
+    std::unique_ptr<AppDelegate> makeApp(const QString& version) {
+        return std::make_unique<AppDelegate>(desktop, engine, settings, version);
+    }
+
+    static QQuickItem* item(QQuickWindow* window, const char* name) {
+        auto* found = window->findChild<QQuickItem*>(name);
+        if (!found)
+            throw std::runtime_error(std::string("no item named ") + name);
+        return found;
+    }
+    static QString text(QQuickWindow* window, const char* name) {
+        return QQmlProperty::read(item(window, name), "text").toString();
+    }
+    static void click(QQuickWindow* window, QQuickItem* target) {
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    static void shoot(QQuickWindow* window, const QString& name) {
+        QTest::qWait(120);
+        keepScreenshot(window->grabWindow(), name);
+    }
+    static void exposed(QQuickWindow* window) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+};
+
+} // namespace
+
+TEST_F(ShellViewsTest, WelcomeStartsWithTheProgressLineThenShowsItsButtonsInPlace) {
+    app->willFinishLaunching();
+    QQuickWindow* welcome = app->welcomeWindow();
+    exposed(welcome);
+    EXPECT_EQ(text(welcome, "welcomeHeadline"), "Make the cut.");
+    EXPECT_EQ(text(welcome, "welcomeDetail"), "Trim a video or join up to three clips.");
+    EXPECT_EQ(text(welcome, "welcomeVersion"), "v1.1");
+    EXPECT_EQ(text(welcome, "welcomeStartingText"), "Starting PlonTrim…");
+    EXPECT_TRUE(item(welcome, "welcomeStarting")->isVisible());
+    EXPECT_FALSE(item(welcome, "welcomeButtons")->isVisible());
+    EXPECT_FALSE(item(welcome, "welcomeDropHint")->isVisible());
+    EXPECT_FALSE(QQmlProperty::read(item(welcome, "welcomeView"), "isEnabled").toBool())
+        << "drops are refused while starting";
+    QTest::keyClick(welcome, Qt::Key_Return);
+    EXPECT_TRUE(desktop.openRequests.empty()) << "no open action before the buttons are there";
+    shoot(welcome, "shell_welcome_starting");
+
+    app->didFinishLaunching();
+    EXPECT_EQ(app->welcomeWindow(), welcome) << "the same window switches in place";
+    EXPECT_FALSE(item(welcome, "welcomeStarting")->isVisible());
+    EXPECT_TRUE(item(welcome, "welcomeButtons")->isVisible());
+    EXPECT_EQ(text(welcome, "welcomeOpenButton"), "Open Videos…");
+    EXPECT_EQ(text(welcome, "welcomeWorkspaceButton"), "Open Workspace");
+    EXPECT_EQ(text(welcome, "welcomeDropHint"), "You can also drop files here.");
+    EXPECT_TRUE(QQmlProperty::read(item(welcome, "welcomeView"), "isEnabled").toBool());
+    shoot(welcome, "shell_welcome_ready");
+}
+
+TEST_F(ShellViewsTest, ReturnOnTheWelcomeWindowOpensVideosNeverTheWorkspace) {
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    exposed(app->welcomeWindow());
+    desktop.openAnswers = {std::nullopt};
+    QTest::keyClick(app->welcomeWindow(), Qt::Key_Return);
+    EXPECT_EQ(desktop.openRequests.size(), 1u);
+    EXPECT_EQ(app->mainWindow(), nullptr);
+
+    click(app->welcomeWindow(), item(app->welcomeWindow(), "welcomeWorkspaceButton"));
+    ASSERT_NE(app->mainWindow(), nullptr);
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_FALSE(app->welcomeWindow()->isVisible());
+}
+
+TEST_F(ShellViewsTest, ALongVersionStaysOnTheTitleLineOnItsBaseline) {
+    app = makeApp("12.34.567-beta.8+build.9012");
+    app->willFinishLaunching();
+    QQuickWindow* welcome = app->welcomeWindow();
+    exposed(welcome);
+    QQuickItem* title = item(welcome, "welcomeTitle");
+    QQuickItem* version = item(welcome, "welcomeVersion");
+    EXPECT_EQ(text(welcome, "welcomeVersion"), "v12.34.567-beta.8+build.9012");
+    const QPointF titleBaseline =
+        title->mapToScene({0, QQmlProperty::read(title, "titleBaseline").toDouble()});
+    const QPointF versionBaseline = version->mapToScene({0, version->baselineOffset()});
+    EXPECT_NEAR(versionBaseline.y(), titleBaseline.y(), 0.5);
+    EXPECT_NEAR(version->mapToScene({0, 0}).x(),
+                title->mapToScene({title->implicitWidth() + 10, 0}).x(), 0.5);
+    EXPECT_LE(version->mapToScene({version->width(), 0}).x(), welcome->width());
+}
+
+TEST_F(ShellViewsTest, AboutShowsTheTaglineVersionPromiseAndLink) {
+    app->willFinishLaunching();
+    app->showAbout();
+    QQuickWindow* about = app->aboutWindow();
+    exposed(about);
+    EXPECT_EQ(text(about, "aboutTagline"), "Quick trims and joins.");
+    EXPECT_EQ(text(about, "aboutVersionCaption"), "VERSION");
+    EXPECT_EQ(text(about, "aboutVersion"), "1.1");
+    EXPECT_EQ(text(about, "aboutOffline"),
+              "Works completely offline.\nYour files never leave your computer.");
+    EXPECT_TRUE(text(about, "websiteLinkText").contains("plontools.org"));
+    EXPECT_EQ(text(about, "aboutDoneButton"), "Done");
+    click(about, item(about, "aboutWebsiteLink"));
+    EXPECT_EQ(desktop.openedUrls, (std::vector<QString>{"https://plontools.org/"}));
+    shoot(about, "shell_about");
+}
+
+TEST_F(ShellViewsTest, WorkspaceHeaderIs66HighAtAnySizeAndItsLogoOpensAbout) {
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    app->showMain();
+    QQuickWindow* workspace = app->mainWindow();
+    exposed(workspace);
+    QQuickItem* header = item(workspace, "workspaceHeader");
+    EXPECT_EQ(header->height(), 66);
+    EXPECT_FALSE(item(workspace, "workspaceOpenButton")->isVisible())
+        << "the tool does not ask for an open button in the header";
+    shoot(workspace, "shell_workspace_empty");
+
+    workspace->resize(workspace->minimumSize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->size() == workspace->minimumSize(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(header->height(), 66);
+    QQuickItem* tool = item(workspace, "workspaceToolArea");
+    EXPECT_EQ(tool->width(), 900);
+    EXPECT_EQ(tool->height(), 570 - 66);
+
+    click(workspace, item(workspace, "workspaceAboutButton"));
+    ASSERT_NE(app->aboutWindow(), nullptr);
+    EXPECT_TRUE(app->aboutWindow()->isVisible());
+}
+
+TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows) {
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    app->showMain();
+    QQuickItem* bar = item(app->mainWindow(), "appMenuBar");
+    QStringList titles;
+    const QQmlListReference menus(bar, "menus");
+    for (qsizetype i = 0; i < menus.count(); ++i)
+        titles << QQmlProperty::read(menus.at(i), "title").toString();
+    EXPECT_EQ(titles, (QStringList{"PlonTrim", "File", "Edit", "Window"}));
+
+    app->showAbout();
+    QStringList open;
+    for (const QVariant& window : app->openWindows())
+        open << window.value<QObject*>()->property("title").toString();
+    EXPECT_EQ(open, (QStringList{"PlonTrim", "About PlonTrim"}));
+}
