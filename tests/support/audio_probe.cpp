@@ -1,6 +1,6 @@
 #include "support/audio_probe.h"
 
-#include "platform/media/av_handles.h"
+#include "support/media_probe.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,22 +33,11 @@ float sampleAt(const AVFrame& frame, int i) {
 } // namespace
 
 Sound decodeAudio(const std::filesystem::path& file) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0)
-        throw std::runtime_error("cannot open " + file.string());
-    InputFormatContext context(raw);
-    if (avformat_find_stream_info(context.get(), nullptr) < 0)
-        throw std::runtime_error("cannot read " + file.string());
-    const int index = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
-        throw std::runtime_error("no audio in " + file.string());
-    const AVStream* stream = context->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    CodecContext decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        throw std::runtime_error("cannot decode " + file.string());
+    media_probe::Decoding opened = media_probe::openDecoding(file, AVMEDIA_TYPE_AUDIO);
+    AVFormatContext* context = opened.context.get();
+    const AVStream* stream = opened.stream;
+    const int index = stream->index;
+    AVCodecContext* decoder = opened.decoder.get();
 
     Sound sound;
     sound.sampleRate = decoder->sample_rate;
@@ -56,7 +45,7 @@ Sound decodeAudio(const std::filesystem::path& file) {
     ::Packet packet(av_packet_alloc());
     ::Frame frame(av_frame_alloc());
     auto receive = [&] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+        while (avcodec_receive_frame(decoder, frame.get()) >= 0) {
             if (first && frame->best_effort_timestamp != AV_NOPTS_VALUE)
                 sound.start = frame->best_effort_timestamp * av_q2d(stream->time_base);
             first = false;
@@ -65,12 +54,12 @@ Sound decodeAudio(const std::filesystem::path& file) {
             av_frame_unref(frame.get());
         }
     };
-    while (av_read_frame(context.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
+    while (av_read_frame(context, packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder, packet.get()) >= 0)
             receive();
         av_packet_unref(packet.get());
     }
-    avcodec_send_packet(decoder.get(), nullptr);
+    avcodec_send_packet(decoder, nullptr);
     receive();
     return sound;
 }

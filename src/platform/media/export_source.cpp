@@ -21,6 +21,13 @@ bool lacksParameters(const AVCodecParameters& parameters) {
 
 } // namespace
 
+bool needsPreroll(const AVCodecParameters& parameters) {
+    if (parameters.codec_type != AVMEDIA_TYPE_AUDIO)
+        return false;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    return descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSLESS) == 0;
+}
+
 ExportSource::ExportSource(const std::filesystem::path& url, int trackID, MediaType mediaType)
     : ExportSource(url, std::vector<ExportSourceTrack>{{trackID, mediaType}}) {}
 
@@ -31,7 +38,12 @@ ExportSource::ExportSource(const std::filesystem::path& url,
     // naming a protocol.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        throw MediaError(url.filename().string(), AVERROR(ENOMEM));
+    // Samples come out as stored, as an export copies them: no parser re-splits them
+    // (and copies every one on the way).
+    raw->flags |= AVFMT_FLAG_NOPARSE;
     const int status =
         avformat_open_input(&raw, ("file:" + url.string()).c_str(), nullptr, &options);
     av_dict_free(&options);

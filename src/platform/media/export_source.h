@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <vector>
 
+// Whether decoding a packet of this codec needs the packet before it: transform codecs
+// overlap each frame with the one before (an AAC frame decodes right only after its
+// predecessor), lossless ones do not.
+bool needsPreroll(const AVCodecParameters& parameters);
+
 // One track of a file to read for an export: its stream index and media type.
 struct ExportSourceTrack {
     int trackID = -1;
