@@ -19,6 +19,10 @@ namespace {
 // Player times handed to observers, at the preferred timescale of seeks.
 constexpr int32_t observerTimescale = 60000;
 
+// The player's observations of mpv properties, by the number mpv tags their changes with.
+constexpr uint64_t timeObservation = 1;
+constexpr uint64_t pauseObservation = 2;
+
 std::string number(double value) {
     char text[64];
     auto [end, error] = std::to_chars(text, text + sizeof text, value);
@@ -38,8 +42,8 @@ MediaPlayer::MediaPlayer(const MpvOptions& options, QObject* parent)
     : QObject(parent), m_core(std::make_shared<PlayerCore>(createMpvHandle(options))) {
     m_core->setOwner(this);
     mpv_handle* handle = m_core->handle();
-    mpv_observe_property(handle, 0, mpv::property::timePos, MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle, 0, mpv::property::pause, MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, timeObservation, mpv::property::timePos, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, pauseObservation, mpv::property::pause, MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);
 }
 
@@ -223,6 +227,13 @@ void MediaPlayer::drainEvents() {
             m_seeking = false;
             if (m_loaded)
                 timeChanged(doubleProperty(handle, mpv::property::timePos), true);
+            // mpv tells of a change only when the value differs from the one it told last,
+            // and the time read here may not have been told yet: a step straight back to
+            // the time before the seek would go unheard. Observed afresh, the time is told
+            // as it is now.
+            mpv_unobserve_property(handle, timeObservation);
+            mpv_observe_property(handle, timeObservation, mpv::property::timePos,
+                                 MPV_FORMAT_DOUBLE);
             replayPendingSteps();
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {

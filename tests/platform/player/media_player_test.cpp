@@ -223,7 +223,10 @@ TEST_F(PlayerTest, ExactSeekAndFrameSteps) {
     EXPECT_TRUE(reaches(4.5 + frame));
     player.step(-1);
     EXPECT_TRUE(reaches(4.5));
-    player.step(-3);
+    // At once forward again, to the time heard before the step back.
+    player.step(1);
+    EXPECT_TRUE(reaches(4.5 + frame));
+    player.step(-4);
     EXPECT_TRUE(reaches(4.5 - 3 * frame));
     EXPECT_FALSE(player.playing());
 }
