@@ -206,13 +206,15 @@ TEST_F(TrimToolViewTest, KeysPlayStepAndSetTrimPoints) {
     EXPECT_EQ(selected().end.seconds(), 6);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 1e-3; }));
-    view.key(Qt::Key_Left);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return std::abs(tool()->current() - (6 - 1.0 / 30)) < 2e-3; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
     view.key(Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(tool()->current() - (6 + 1.0 / 30)) < 2e-3;
+    })) << tool()->current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
+    view.key(Qt::Key_Left);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 2e-3; }))
-        << tool()->current() << " player " << tool()->player()->currentTime().seconds();
+        << tool()->current();
 
     view.key(Qt::Key_Space);
     EXPECT_TRUE(tool()->playing());
