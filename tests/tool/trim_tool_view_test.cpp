@@ -2,6 +2,7 @@
 
 #include "engine/trim_engine.h"
 #include "support/fixtures.h"
+#include "support/qt/held_operation.h"
 #include "support/qt/qml_window.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
@@ -241,19 +242,13 @@ TEST_F(TrimToolViewTest, ShortcutsDoNothingUnderASheetOrWhileBusy) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetVisible(); }));
 
     // While an operation runs the tool is disabled: no click, no key.
-    std::binary_semaphore gate{0};
-    workbench.perform(
-        "Exporting video",
-        [&](std::stop_token, const ProgressCallback&) {
-            gate.try_acquire_for(std::chrono::seconds(10));
-        },
-        [] {});
+    HeldOperation held(workbench);
     EXPECT_FALSE(view.find("toolStack")->isEnabled());
     view.key(Qt::Key_I);
     view.key(Qt::Key_Space);
     EXPECT_EQ(selected().start.seconds(), 0);
     EXPECT_FALSE(tool()->playing());
-    gate.release();
+    held.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
     EXPECT_TRUE(view.find("toolStack")->isEnabled());
     EXPECT_TRUE(tool()->shortcutsLive());
