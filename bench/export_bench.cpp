@@ -2,9 +2,8 @@
 // 3-minute 1080p30 file of the inspection benchmark (made once if missing):
 //   - passthrough of 110 s of it, against `ffmpeg -ss -to -c copy` of the same range and
 //     against `cp` of a file of the output's size;
-//   - re-encoding 10 s of it, against ffmpeg with libx264 (preset medium, CRF 18, High,
-//     yuv420p) and AAC at 192 kb/s, with the SSIM of our output against the source;
-//   - the peak memory of each export.
+//   - the peak memory of the export.
+// Re-encoding has a benchmark of its own (reencode_bench).
 // The files live in PLONTRIM_BENCH_MEDIA (default: "media" beside this program). Run from
 // an optimised build without sanitizers.
 // Usage: export_bench [--cli PATH] [--runs N]
@@ -16,40 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace bench;
-
-namespace {
-
-// The "All:" figure of ffmpeg's ssim filter comparing `encoded` with [start, end) seconds
-// of `source`. The reference is cut by a filter, frame-exactly: seeking the input would
-// repeat its first picture and shift every comparison by a frame.
-double ssim(const fs::path& encoded, const fs::path& source, int start, int end) {
-    const fs::path log = encoded.parent_path() / "ssim.txt";
-    shell("ffmpeg -nostdin -v info -i \"" + encoded.string() + "\" -i \"" + source.string() +
-          "\" -lavfi \"[1:v]trim=start=" + std::to_string(start) + ":end=" + std::to_string(end) +
-          ",setpts=PTS-STARTPTS[reference];[0:v]setpts=PTS-STARTPTS[ours];[ours][reference]ssim\"" +
-          " -f null - 2> \"" + log.string() + "\"");
-    FILE* file = std::fopen(log.c_str(), "r");
-    if (!file)
-        throw std::runtime_error("no ssim output");
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, n);
-    std::fclose(file);
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex("All:([0-9.]+)")))
-        throw std::runtime_error("no ssim figure in ffmpeg's output");
-    return std::stod(match[1]);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     const std::optional<Options> options = parseOptions(argc, argv, 3);
@@ -102,26 +73,6 @@ int main(int argc, char* argv[]) {
         std::printf("  ratio to ffmpeg %.3f (goal <= 1.0), to cp %.3f (goal <= 1.2), peak %.1f MB "
                     "(goal < 64)\n",
                     copyRatio, cpRatio, double(passthroughPeak) / 1024);
-
-        // Re-encoding: 10 s to 20 s, once each (it takes a while).
-        clear();
-        const Run encoded = run({cli.string(), "export", "--reencode", "--out", ours.string(),
-                                 "--in", source.string(), "--start", "10", "--end", "20"});
-        const Run reference =
-            run({"ffmpeg", "-nostdin",   "-v",           "error",    "-ss",
-                 "10",     "-to",        "20",           "-i",       source.string(),
-                 "-c:v",   "libx264",    "-preset",      "medium",   "-crf",
-                 "18",     "-profile:v", "high",         "-pix_fmt", "yuv420p",
-                 "-c:a",   "aac",        "-b:a",         "192k",     "-ar",
-                 "48000",  "-y",         theirs.string()});
-        const double similarity = ssim(ours, source, 10, 20);
-        std::printf("re-encoding 10 s of 1080p30\n");
-        std::printf("  ours %.3f s, ffmpeg libx264 medium CRF 18 + AAC %.3f s\n", encoded.seconds,
-                    reference.seconds);
-        std::printf("  ratio %.3f (goal <= 1.1), SSIM %.4f (goal >= 0.98), peak %.1f MB (goal < "
-                    "400)\n",
-                    encoded.seconds / reference.seconds, similarity,
-                    double(encoded.peakKilobytes) / 1024);
         fs::remove_all(work);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -82,6 +85,25 @@ fs::path makeMedia(const fs::path& folder, const std::string& name, const std::s
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The reference is cut by a filter, frame-exactly: seeking the input would repeat its first
+// picture and shift every comparison by a frame.
+double ssim(const fs::path& encoded, const fs::path& source, int start, int end) {
+    const fs::path log = encoded.parent_path() / (encoded.stem().string() + "-ssim.txt");
+    shell("ffmpeg -nostdin -v info -i \"" + encoded.string() + "\" -i \"" + source.string() +
+          "\" -lavfi \"[1:v]trim=start=" + std::to_string(start) + ":end=" + std::to_string(end) +
+          ",setpts=PTS-STARTPTS[reference];[0:v]setpts=PTS-STARTPTS[ours];[ours][reference]ssim\"" +
+          " -f null - 2> \"" + log.string() + "\"");
+    std::ifstream file(log);
+    if (!file)
+        throw std::runtime_error("no ssim output");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("All:([0-9.]+)")))
+        throw std::runtime_error("no ssim figure in ffmpeg's output");
+    return std::stod(match[1]);
 }
 
 fs::path defaultCli() {

@@ -29,6 +29,11 @@ std::filesystem::path makeMedia(const std::filesystem::path& folder, const std::
 
 double median(std::vector<double> values);
 
+// The "All:" figure of ffmpeg's ssim filter comparing the video of `encoded` with
+// [start, end) seconds of `source`'s.
+double ssim(const std::filesystem::path& encoded, const std::filesystem::path& source, int start,
+            int end);
+
 // plontrim-cli of the same build tree.
 std::filesystem::path defaultCli();
 

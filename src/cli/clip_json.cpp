@@ -24,15 +24,26 @@ std::string timeJson(const CMTime& time) {
            ",\"seconds\":" + number(time.seconds()) + "}";
 }
 
-std::string hex(const std::vector<uint8_t>& bytes) {
+template <class Bytes> std::string hex(const Bytes& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
-    for (uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0xf];
+    for (auto byte : bytes) {
+        const auto value = static_cast<uint8_t>(byte);
+        text += digits[value >> 4];
+        text += digits[value & 0xf];
     }
     return text;
+}
+
+// "url", and "urlBytes" with the name's exact bytes in hex when it is not valid UTF-8 and
+// "url" could only show it with replacement characters.
+std::string urlFields(const std::filesystem::path& url) {
+    const std::string& bytes = url.native();
+    std::string json = "\"url\":" + jsonString(bytes);
+    if (withValidUtf8(bytes) != bytes)
+        json += ",\"urlBytes\":\"" + hex(bytes) + "\"";
+    return json;
 }
 
 std::string formatJson(const CMFormatDescription& format) {
@@ -70,7 +81,54 @@ std::string formatsJson(const std::vector<CMFormatDescription>& formats) {
 
 } // namespace
 
-std::string jsonString(const std::string& text) {
+std::string withValidUtf8(const std::string& text) {
+    static const std::string replacement = "\xef\xbf\xbd";
+    std::string valid;
+    valid.reserve(text.size());
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            valid += text[i++];
+            continue;
+        }
+        // Continuation bytes needed, and the range of the first one: the narrower ranges
+        // keep out overlong forms, surrogates and code points past U+10FFFF.
+        int needed = 0;
+        unsigned char low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            needed = 1;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            needed = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            needed = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        size_t next = i + 1;
+        bool complete = needed > 0;
+        for (int k = 0; k < needed; ++k, ++next, low = 0x80, high = 0xbf) {
+            if (next >= size || static_cast<unsigned char>(text[next]) < low ||
+                static_cast<unsigned char>(text[next]) > high) {
+                complete = false;
+                break;
+            }
+        }
+        // One replacement for each longest start of a sequence that cannot be completed.
+        if (complete)
+            valid.append(text, i, next - i);
+        else
+            valid += replacement;
+        i = next;
+    }
+    return valid;
+}
+
+std::string jsonString(const std::string& raw) {
+    const std::string text = withValidUtf8(raw);
     std::string json = "\"";
     for (char ch : text) {
         switch (ch) {
@@ -103,7 +161,7 @@ std::string jsonString(const std::string& text) {
 }
 
 std::string clipJson(const TrimClip& clip) {
-    std::string json = "{\"url\":" + jsonString(clip.url.string());
+    std::string json = "{" + urlFields(clip.url);
     json += ",\"first\":" + timeJson(clip.first);
     json += ",\"last\":" + timeJson(clip.last);
     json += ",\"start\":" + timeJson(clip.start);
@@ -127,11 +185,19 @@ std::string clipJson(const TrimClip& clip) {
 }
 
 std::string failureJson(const std::filesystem::path& url, const std::string& message) {
-    return "{\"url\":" + jsonString(url.string()) + ",\"error\":" + jsonString(message) + "}";
+    return "{" + urlFields(url) + ",\"error\":" + jsonString(message) + "}";
 }
 
 std::string failureLine(const std::filesystem::path& url, const std::string& message) {
-    if (message.find(url.filename().string()) != std::string::npos)
-        return message;
+    // The name counts as given only as a word of its own ("clip.avi contains…",
+    // "…file: clip.avi. Choose…"), not inside another name.
+    const std::string name = url.filename().string();
+    for (size_t at = name.empty() ? std::string::npos : message.find(name); at != std::string::npos;
+         at = message.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if ((at == 0 || message[at - 1] == ' ') &&
+            (after == message.size() || message[after] == ' ' || message[after] == '.'))
+            return message;
+    }
     return url.string() + ": " + message;
 }

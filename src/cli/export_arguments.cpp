@@ -1,10 +1,14 @@
 #include "cli/export_arguments.h"
 
+#include "model/time_label.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,9 +23,7 @@ std::optional<double> parseNumber(const std::string& text) {
     return value;
 }
 
-} // namespace
-
-std::optional<double> parseTimeArgument(const std::string& text) {
+std::optional<double> parseUnsignedTime(const std::string& text) {
     double total = 0;
     size_t from = 0;
     int fields = 0;
@@ -34,7 +36,7 @@ std::optional<double> parseTimeArgument(const std::string& text) {
             return std::nullopt;
         ++fields;
         if (colon == std::string::npos) {
-            // Minutes and hours count whole; only the last field may have a fraction, and
+            // Hours and minutes count whole; only the last field may have a fraction, and
             // after a colon the seconds stay below 60.
             if (fields > 1 && *value >= 60)
                 return std::nullopt;
@@ -45,6 +47,17 @@ std::optional<double> parseTimeArgument(const std::string& text) {
         total = total * 60 + *value;
         from = colon + 1;
     }
+}
+
+} // namespace
+
+std::optional<double> parseTimeArgument(const std::string& text) {
+    // A negative time is read so that it can be refused with the clip it misses.
+    if (!text.empty() && text.front() == '-') {
+        const std::optional<double> magnitude = parseUnsignedTime(text.substr(1));
+        return magnitude ? std::optional<double>(-*magnitude) : std::nullopt;
+    }
+    return parseUnsignedTime(text);
 }
 
 ExportArguments parseExportArguments(const std::vector<std::string>& arguments) {
@@ -70,12 +83,13 @@ ExportArguments parseExportArguments(const std::vector<std::string>& arguments) 
                 throw UsageError(argument + " must follow the --in it applies to");
             const std::optional<double> seconds = parseTimeArgument(text);
             if (!seconds)
-                throw UsageError("\"" + text + "\" is not a time (seconds, or m:ss.xx)");
+                throw UsageError(argument + " \"" + text + "\" is not a time: write " +
+                                 timeFormats);
             ExportClipArgument& clip = parsed.clips.back();
-            std::optional<double>& slot = argument == "--start" ? clip.start : clip.end;
+            std::optional<TimeArgument>& slot = argument == "--start" ? clip.start : clip.end;
             if (slot)
                 throw UsageError(argument + " is given twice for " + clip.file.string());
-            slot = seconds;
+            slot = TimeArgument{text, *seconds};
         } else {
             throw UsageError("unknown option \"" + argument + "\"");
         }
@@ -83,6 +97,37 @@ ExportArguments parseExportArguments(const std::vector<std::string>& arguments) 
     if (parsed.clips.empty())
         throw UsageError("no clip: give at least one --in FILE");
     return parsed;
+}
+
+void checkTrimArguments(const TrimClip& clip, size_t number, const ExportClipArgument& argument) {
+    const double last = clip.last.seconds();
+    const std::string ofClip = "clip " + std::to_string(number) + " (" + timeLabel(last) + ")";
+    auto asked = [](const char* option, const TimeArgument& time) {
+        return std::string(option) + " " + time.text;
+    };
+    for (const auto& [option, time] :
+         {std::pair{"--start", &argument.start}, std::pair{"--end", &argument.end}}) {
+        if (!*time)
+            continue;
+        // Anything past the last time is refused here, so no later step has to turn a
+        // huge number of seconds into a media time.
+        if ((*time)->seconds < 0)
+            throw UsageError(asked(option, **time) + " is before the beginning of " + ofClip);
+        if ((*time)->seconds > last)
+            throw UsageError(asked(option, **time) + " is past the end of " + ofClip);
+    }
+    const double start = argument.start ? argument.start->seconds : clip.start.seconds();
+    const double end = argument.end ? argument.end->seconds : clip.end.seconds();
+    if (start < end)
+        return;
+    if (argument.start && argument.end)
+        throw UsageError(asked("--start", *argument.start) + " is not before " +
+                         asked("--end", *argument.end) + " in " + ofClip);
+    if (argument.start)
+        throw UsageError(asked("--start", *argument.start) + " leaves nothing before the end of " +
+                         ofClip);
+    throw UsageError(asked("--end", *argument.end) + " is not after the start of " + ofClip +
+                     ", at " + timeLabel(start));
 }
 
 void snapTrim(TrimClip& clip, std::optional<double> start, std::optional<double> end) {
@@ -103,13 +148,27 @@ void snapTrim(TrimClip& clip, std::optional<double> start, std::optional<double>
     }
 }
 
-std::filesystem::path suggestedDestination(const std::vector<TrimClip>& clips) {
-    const std::filesystem::path& first = clips.front().url;
-    std::string extension = first.extension().string();
+std::string trimRangeLine(const TrimClip& clip, size_t number) {
+    return "clip " + std::to_string(number) + ": " + timeLabel(clip.start.seconds()) + " – " +
+           timeLabel(clip.end.seconds());
+}
+
+std::string suggestedName(const fs::path& firstClip, size_t clipCount) {
+    std::string extension = firstClip.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::string name = first.stem().string() +
-                             (clips.size() == 1 ? " Trimmed." : " Joined.") +
-                             (extension == ".mov" ? "mov" : "mp4");
-    return first.parent_path() / name;
+    return firstClip.stem().string() + (clipCount == 1 ? " Trimmed." : " Joined.") +
+           (extension == ".mov" ? "mov" : "mp4");
+}
+
+fs::path exportDestination(const ExportArguments& arguments) {
+    const std::string name = suggestedName(arguments.clips.front().file, arguments.clips.size());
+    if (!arguments.out)
+        return arguments.clips.front().file.parent_path() / name;
+    const fs::path& out = *arguments.out;
+    // As cp and mv do: a folder is where the file goes, not a name to number.
+    std::error_code ignored;
+    if (!out.has_filename() || fs::is_directory(out, ignored))
+        return out / name;
+    return out;
 }

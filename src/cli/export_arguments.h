@@ -14,10 +14,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A trim point as asked for: the text as typed, for messages, and its seconds.
+struct TimeArgument {
+    std::string text;
+    double seconds = 0;
+};
+
 struct ExportClipArgument {
     std::filesystem::path file;
-    std::optional<double> start; // seconds
-    std::optional<double> end;
+    std::optional<TimeArgument> start;
+    std::optional<TimeArgument> end;
 };
 
 struct ExportArguments {
@@ -26,13 +32,23 @@ struct ExportArguments {
     std::vector<ExportClipArgument> clips;
 };
 
+// How a time is written on the command line, for help and messages.
+inline constexpr const char* timeFormats =
+    "seconds (90.5), m:ss.xx (1:30.50) or h:mm:ss.xx (1:01:30.50)";
+
 // export [--out PATH] [--reencode] --in FILE [--start S] [--end E] ...; --start and --end
 // belong to the --in before them. Throws UsageError.
 ExportArguments parseExportArguments(const std::vector<std::string>& arguments);
 
-// Seconds ("12.5") or minutes and seconds ("1:02.50", also "1:01:02.5"); none when the text
-// is not a time at or after zero.
+// Seconds ("12.5"), minutes and seconds ("1:02.50") or hours, minutes and seconds
+// ("1:01:02.5"), with an optional leading minus; none when the text is not a time.
 std::optional<double> parseTimeArgument(const std::string& text);
+
+// Refuses trim points that lie outside the clip or out of order: a time below zero or
+// past the clip's last time, or a start at or after the end (the clip's own trim point
+// standing in for one not asked for). The message names the option, the clip by its
+// number from 1 and its length. Throws UsageError.
+void checkTrimArguments(const TrimClip& clip, size_t number, const ExportClipArgument& argument);
 
 // Moves the clip's trim points to the keyframes nearest the asked times, within the same
 // windows as the tool's handles: the start from the first keyframe up to just below the
@@ -40,7 +56,15 @@ std::optional<double> parseTimeArgument(const std::string& text);
 // keyframe in its window leaves that point as it was.
 void snapTrim(TrimClip& clip, std::optional<double> start, std::optional<double> end);
 
-// The name the tool suggests, in the first clip's folder: its stem, " Trimmed." for one
-// clip or " Joined." for more, and "mov" when the first clip is a QuickTime movie by its
-// extension, else "mp4".
-std::filesystem::path suggestedDestination(const std::vector<TrimClip>& clips);
+// "clip 1: 0:04.00 – 0:06.00": the range a clip will be cut to.
+std::string trimRangeLine(const TrimClip& clip, size_t number);
+
+// The name the tool suggests for the clips: the first one's stem, " Trimmed." for one clip
+// or " Joined." for more, and "mov" when the first is a QuickTime movie by its extension,
+// else "mp4".
+std::string suggestedName(const std::filesystem::path& firstClip, size_t clipCount);
+
+// Where the export goes: --out as given; a folder named by --out (an existing one, or any
+// path ending in a separator) gets the suggested name inside it; without --out, the
+// suggested name in the first clip's folder.
+std::filesystem::path exportDestination(const ExportArguments& arguments);

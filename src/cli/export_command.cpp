@@ -3,6 +3,7 @@
 #include "cli/export_arguments.h"
 #include "cli/export_progress.h"
 #include "cli/export_signals.h"
+#include "engine/files/output_files.h"
 #include "engine/trim_engine.h"
 #include "model/trim_project.h"
 #include "platform/media/cancellation.h"
@@ -17,8 +18,11 @@ extern "C" {
 
 namespace {
 
-constexpr const char* usage =
-    "Usage: plontrim-cli export [--out PATH] [--reencode] --in FILE [--start S] [--end E] ...\n";
+const std::string usage =
+    std::string("Usage: plontrim-cli export [--out PATH] [--reencode] --in FILE [--start S] "
+                "[--end E] ...\n"
+                "S and E are ") +
+    timeFormats + ".\n";
 
 constexpr int exitCancelled = 130;
 constexpr int exitIncompatible = 3;
@@ -36,6 +40,15 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
     } catch (const UsageError& error) {
         err << "plontrim-cli: " << error.what() << "\n" << usage;
         return 2;
+    }
+    const std::filesystem::path destination = exportDestination(parsed);
+    try {
+        // Before any work: a folder that cannot take the file would otherwise only fail
+        // once the whole export has been written.
+        checkDestinationFolder(destination);
+    } catch (const std::exception& error) {
+        err << error.what() << "\n";
+        return 1;
     }
     // Failures are reported as their messages; the library's own log would only repeat them.
     av_log_set_level(AV_LOG_QUIET);
@@ -55,7 +68,12 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
                 err << failureLine(argument.file, error.what()) << "\n";
                 return 1;
             }
-            snapTrim(clips.back(), argument.start, argument.end);
+            TrimClip& clip = clips.back();
+            checkTrimArguments(clip, clips.size(), argument);
+            snapTrim(clip, argument.start ? std::optional(argument.start->seconds) : std::nullopt,
+                     argument.end ? std::optional(argument.end->seconds) : std::nullopt);
+            // What the keyframes made of the request, before the work starts.
+            err << trimRangeLine(clip, clips.size()) << "\n";
         }
         if (!parsed.reencode) {
             const std::vector<std::string> lines = TrimEngine::incompatibilities(clips);
@@ -67,8 +85,6 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
                 return exitIncompatible;
             }
         }
-        const std::filesystem::path destination =
-            parsed.out ? *parsed.out : suggestedDestination(clips);
         const std::filesystem::path written = TrimEngine::exportClips(
             clips, destination, parsed.reencode,
             [&printer](std::optional<double> fraction, const std::string& text) {
@@ -76,8 +92,12 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
             },
             stop);
         printer.finish();
-        out << written.string() << "\n";
+        // Flushed while SIGPIPE is still ignored: a reader gone by now costs only the line.
+        out << written.string() << "\n" << std::flush;
         return 0;
+    } catch (const UsageError& error) {
+        err << "plontrim-cli: " << error.what() << "\n";
+        return 2;
     } catch (const CancellationError& error) {
         printer.finish();
         err << "plontrim-cli: " << error.what() << "\n";

@@ -46,7 +46,7 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
     if (how == KeyframeRead::Indexed && indexCoversTrack(*current, track)) {
         // Cut short: the full read would only come to the same failure, later.
         if (indexReachesPastEnd(*current, track))
-            throw incompleteFileError(current->url().filename().string());
+            throw incompleteFileError();
         auto samples = readIndexedKeySamples(*current, track, [&] { throwIfCancelled(stop); });
         if (samples) {
             for (const StoredSample& sample : *samples)

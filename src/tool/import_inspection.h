@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/progress.h"
 #include "model/trim_clip.h"
+#include "platform/media/progress.h"
 
 #include <filesystem>
 #include <functional>

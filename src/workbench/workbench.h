@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/progress.h"
+#include "platform/media/progress.h"
 #include "workbench/work_sheet.h"
 
 #include <QObject>

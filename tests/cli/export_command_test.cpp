@@ -9,6 +9,7 @@
 #include "support/media_probe.h"
 
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -28,7 +29,11 @@ TEST(ExportArguments, ReadsSecondsAndMinutes) {
                           {"0:59", 59},
                           {"1:01:02.5", 3662.5},
                           {"", std::nullopt},
-                          {"-1", std::nullopt},
+                          {"1:2:3", 3723}, // hours, minutes and seconds, as the help says
+                          {"-1", -1},      // read, to be refused with the clip it misses
+                          {"-0:05", -5},
+                          {"-", std::nullopt},
+                          {"--1", std::nullopt},
                           {"1:60", std::nullopt},
                           {"1.5:00", std::nullopt},
                           {"abc", std::nullopt},
@@ -48,8 +53,11 @@ TEST(ExportArguments, TrimPointsBelongToTheClipBeforeThem) {
     ASSERT_EQ(parsed.clips.size(), 2u);
     EXPECT_EQ(parsed.clips[0].file, "a.mp4");
     EXPECT_EQ(parsed.clips[0].start, std::nullopt);
-    EXPECT_EQ(parsed.clips[0].end, 4.0);
-    EXPECT_EQ(parsed.clips[1].start, 60.0);
+    ASSERT_TRUE(parsed.clips[0].end);
+    EXPECT_EQ(parsed.clips[0].end->seconds, 4.0);
+    ASSERT_TRUE(parsed.clips[1].start);
+    EXPECT_EQ(parsed.clips[1].start->seconds, 60.0);
+    EXPECT_EQ(parsed.clips[1].start->text, "1:00");
 
     const std::vector<std::vector<std::string>> wrong = {
         {},
@@ -62,6 +70,53 @@ TEST(ExportArguments, TrimPointsBelongToTheClipBeforeThem) {
     };
     for (const auto& arguments : wrong)
         EXPECT_THROW(parseExportArguments(arguments), UsageError) << arguments.size();
+}
+
+TEST(ExportArguments, RefusesTimesOutsideTheClipOrOutOfOrder) {
+    struct Case {
+        std::optional<std::string> start, end;
+        std::string message; // empty: the request is inside the clip
+    };
+    // Keyframes every 2 s of a 9 s clip.
+    const std::string clip = "clip 2 (0:09.00)";
+    const Case cases[] = {
+        {"6", "2", "--start 6 is not before --end 2 in " + clip},
+        {"8", "1", "--start 8 is not before --end 1 in " + clip},
+        {"2", "2", "--start 2 is not before --end 2 in " + clip},
+        {"20", "30", "--start 20 is past the end of " + clip},
+        {"1e16", {}, "--start 1e16 is past the end of " + clip},
+        {"1e18", {}, "--start 1e18 is past the end of " + clip},
+        {{}, "9223372036854775807", "--end 9223372036854775807 is past the end of " + clip},
+        {{}, "1e18", "--end 1e18 is past the end of " + clip},
+        {"-1", {}, "--start -1 is before the beginning of " + clip},
+        {"1", "-0:01", "--end -0:01 is before the beginning of " + clip},
+        {"9", {}, "--start 9 leaves nothing before the end of " + clip},
+        {{}, "0", "--end 0 is not after the start of " + clip + ", at 0:00.00"},
+        {"0", "9", ""},
+        {"8.99", {}, ""},
+        {{}, "0.01", ""},
+        {"4", "4.5", ""},
+    };
+    const TrimClip gop2 = clipWithKeyframeSeconds({0, 2, 4, 6, 8, 9});
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--in", "clip.mp4"};
+        for (const auto& [option, text] : {std::pair{"--start", c.start}, {"--end", c.end}})
+            if (text) {
+                arguments.push_back(option);
+                arguments.push_back(*text);
+            }
+        const ExportClipArgument argument = parseExportArguments(arguments).clips.front();
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(checkTrimArguments(gop2, 2, argument)) << arguments.size();
+            continue;
+        }
+        try {
+            checkTrimArguments(gop2, 2, argument);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
 }
 
 TEST(ExportArguments, SnapsWithinTheHandlesWindows) {
@@ -86,13 +141,25 @@ TEST(ExportArguments, SnapsWithinTheHandlesWindows) {
     }
 }
 
-TEST(ExportArguments, SuggestsTheToolsNameInTheFirstClipsFolder) {
-    TrimClip beach = clipWithKeyframeSeconds({0, 1}, "Beach.MOV");
-    beach.url = "/videos/Beach.MOV";
-    TrimClip holiday = clipWithKeyframeSeconds({0, 1}, "holiday.m4v");
-    holiday.url = "/videos/holiday.m4v";
-    EXPECT_EQ(suggestedDestination({beach}), fs::path("/videos/Beach Trimmed.mov"));
-    EXPECT_EQ(suggestedDestination({holiday, beach}), fs::path("/videos/holiday Joined.mp4"));
+TEST(ExportArguments, SuggestsTheToolsNameInTheFirstClipsFolderOrTheFolderGiven) {
+    const fs::path folder = scratchDirectory("export_arguments_destination");
+    fs::create_directory(folder / "existing");
+    const std::string existing = (folder / "existing").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        fs::path destination;
+    };
+    const Case cases[] = {
+        {{"--in", "/videos/Beach.MOV"}, "/videos/Beach Trimmed.mov"},
+        {{"--in", "/videos/holiday.m4v", "--in", "/b/Beach.MOV"}, "/videos/holiday Joined.mp4"},
+        {{"--in", "clip.mp4"}, "clip Trimmed.mp4"},
+        {{"--out", "/x/out.mov", "--in", "/videos/a.mp4"}, "/x/out.mov"},
+        {{"--out", existing, "--in", "/videos/a.mp4"}, folder / "existing" / "a Trimmed.mp4"},
+        {{"--out", "/x/new/", "--in", "/videos/a.mp4"}, "/x/new/a Trimmed.mp4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exportDestination(parseExportArguments(c.arguments)), c.destination)
+            << c.destination;
 }
 
 TEST(ExportCommand, ExportsAndPrintsTheInstalledPath) {
@@ -106,6 +173,9 @@ TEST(ExportCommand, ExportsAndPrintsTheInstalledPath) {
     ASSERT_EQ(status, 0) << err.str();
     const fs::path written = folder / "clip Joined.mp4";
     EXPECT_EQ(out.str(), written.string() + "\n");
+    // What the keyframes made of each request comes first.
+    EXPECT_EQ(err.str().find("clip 1: 0:02.00 – 0:04.00\nclip 2: 0:00.00 – 0:02.00\n"), 0u)
+        << err.str();
     EXPECT_NE(err.str().find("Copying original media…"), std::string::npos);
     // 2 to 4 s, then 0 to 2 s.
     const media_probe::File probed = media_probe::probe(written);
@@ -157,8 +227,114 @@ TEST(ExportCommand, FailuresGiveTheMessageAndANonZeroStatus) {
     }
 }
 
+TEST(ExportCommand, TimesOutsideTheClipFailWithStatus2InBothModes) {
+    const fs::path folder = scratchDirectory("export_command_times");
+    const fs::path destination = folder / "out.mp4";
+    const std::string source = fixture("gop2_9s.mp4").string();
+    struct Case {
+        std::vector<std::string> times;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--start", "20", "--end", "30"}, "--start 20 is past the end of clip 2 (0:09.00)"},
+        {{"--start", "6", "--end", "2"}, "--start 6 is not before --end 2 in clip 2 (0:09.00)"},
+        {{"--end", "1e18"}, "--end 1e18 is past the end of clip 2 (0:09.00)"},
+    };
+    for (bool reencode : {false, true}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> arguments = {
+                "export", "--out", destination.string(), "--in", source, "--in", source};
+            if (reencode)
+                arguments.push_back("--reencode");
+            arguments.insert(arguments.end(), c.times.begin(), c.times.end());
+            std::ostringstream out, err;
+            EXPECT_EQ(runCommandLine(arguments, out, err), 2) << c.message;
+            EXPECT_NE(err.str().find("plontrim-cli: " + c.message + "\n"), std::string::npos)
+                << err.str();
+            EXPECT_TRUE(out.str().empty());
+            EXPECT_FALSE(fs::exists(destination));
+        }
+    }
+}
+
+TEST(ExportCommand, ADestinationThatCannotBeWrittenFailsBeforeAnyWork) {
+    const std::optional<UnprivilegedUser> user = unprivilegedUser();
+    if (!user)
+        GTEST_SKIP() << "no unprivileged account to run as: root would pass every permission";
+    const fs::path folder = scratchDirectory("export_command_destination");
+    const fs::path temporary = folder / "tmp";
+    fs::create_directories(temporary);
+    fs::permissions(temporary, fs::perms::all);
+    fs::create_directory(folder / "readonly");
+    fs::permissions(folder / "readonly", fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream(folder / "file.txt") << "x";
+    struct Case {
+        fs::path destination;
+        std::string message;
+    };
+    const Case cases[] = {
+        {folder / "readonly" / "out.mp4",
+         "Can’t save in the folder “readonly”: Permission denied."},
+        {folder / "missing" / "out.mp4",
+         "Can’t save in the folder “missing”: No such file or directory."},
+        {folder / "file.txt" / "out.mp4", "Can’t save in the folder “file.txt”: Not a directory."},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result =
+            runProcessAs(*user,
+                         {PLONTRIM_CLI, "export", "--out", c.destination.string(), "--in",
+                          fixture("gop2_9s.mp4").string()},
+                         temporary.string());
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        // Nothing was inspected, staged or written.
+        EXPECT_EQ(result.err, c.message + "\n");
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_FALSE(fs::exists(c.destination));
+        EXPECT_TRUE(fs::is_empty(temporary));
+    }
+    EXPECT_TRUE(fs::is_empty(folder / "readonly"));
+}
+
+TEST(ExportCommand, AnOutFolderGetsTheSuggestedNameInside) {
+    const fs::path folder = scratchDirectory("export_command_out_folder");
+    const fs::path temporary = folder / "tmp";
+    const fs::path target = folder / "out";
+    fs::create_directories(temporary);
+    fs::create_directories(target);
+    const ProcessResult result =
+        runExportProcess({PLONTRIM_CLI, "export", "--out", target.string(), "--in",
+                          fixture("gop2_9s.mp4").string(), "--end", "4"},
+                         temporary.string());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const fs::path written = target / "gop2_9s Trimmed.mp4";
+    EXPECT_EQ(result.out, written.string() + "\n");
+    EXPECT_NE(result.err.find("clip 1: 0:00.00 – 0:04.00\n"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(written));
+    EXPECT_FALSE(fs::exists(folder / "out 2"));
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST(ExportCommand, AClosedProgressPipeLosesOnlyTheProgress) {
+    const fs::path folder = scratchDirectory("export_command_closed_pipe");
+    const fs::path temporary = folder / "tmp";
+    fs::create_directories(temporary);
+    const fs::path destination = folder / "out.mp4";
+    // As `plontrim-cli export … 2>&1 | head -n1`.
+    const ProcessResult result =
+        runExportProcessClosingOutput({PLONTRIM_CLI, "export", "--out", destination.string(),
+                                       "--in", fixture("export_long_1080.mp4").string()},
+                                      temporary.string(), "\n");
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "clip 1: 0:00.00 – 0:20.00");
+    EXPECT_TRUE(fs::is_regular_file(destination));
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
 TEST(ExportCommand, InterruptCancelsCleanlyWithStatus130) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    // Hang-up and the other signals that would end the process cancel as Ctrl-C does.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
         const fs::path folder =
             scratchDirectory("export_command_interrupt_" + std::to_string(signal));
         const fs::path temporary = folder / "tmp";
@@ -168,7 +344,10 @@ TEST(ExportCommand, InterruptCancelsCleanlyWithStatus130) {
             {PLONTRIM_CLI, "export", "--reencode", "--out", destination.string(), "--in",
              fixture("export_long_1080.mp4").string()},
             temporary.string(), "Re-encoding video…", signal);
-        EXPECT_EQ(result.exitCode, 130) << result.err;
+        EXPECT_EQ(result.exitCode, 130) << signal << ": " << result.err;
+        EXPECT_NE(result.err.find("plontrim-cli: The operation was cancelled.\n"),
+                  std::string::npos)
+            << result.err;
         EXPECT_TRUE(result.out.empty());
         EXPECT_FALSE(fs::exists(destination));
         EXPECT_EQ(stagedFilesIn(temporary), 0);

@@ -1,3 +1,5 @@
+#include "cli/clip_json.h"
+
 #include "support/fixtures.h"
 #include "support/process.h"
 
@@ -5,8 +7,20 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+std::string hexOf(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xf];
+    }
+    return hex;
 }
 
 } // namespace
@@ -53,10 +67,29 @@ TEST(InspectCommand, AFailedFileGivesItsMessageAndANonZeroExit) {
                                        "video.\"}"));
     EXPECT_TRUE(contains(json.err, "Unsupported file: clip.mkv. Choose MP4, MOV, or M4V.\n"));
 
-    ProcessResult text = runProcess({PLONTRIM_CLI, "inspect", fixture("text.mp4").string()});
+    // The file as given, then the reason: its name comes once.
+    const std::string textFile = fixture("text.mp4").string();
+    ProcessResult text = runProcess({PLONTRIM_CLI, "inspect", textFile});
     EXPECT_EQ(text.exitCode, 1);
-    EXPECT_EQ(text.err, "text.mp4: Invalid data found when processing input\n");
+    EXPECT_EQ(text.err, textFile + ": The file is damaged or isn’t a video that can be read.\n");
     EXPECT_TRUE(text.out.empty());
+}
+
+TEST(InspectCommand, JsonStaysValidUtf8ForNamesThatAreNot) {
+    const fs::path folder = scratchDirectory("inspect_command_utf8");
+    const fs::path odd = folder / "clip\xff.mp4";
+    fs::copy_file(fixture("gop2_9s.mp4"), odd);
+    const fs::path gone = folder / "gone\xfe.mp4";
+    ProcessResult result =
+        runProcess({PLONTRIM_CLI, "inspect", "--json", odd.string(), gone.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(withValidUtf8(result.out), result.out);
+    const std::string shown = (folder / "clip\xef\xbf\xbd.mp4").string();
+    EXPECT_TRUE(contains(result.out, "{\"url\":\"" + shown + "\",\"urlBytes\":\"" +
+                                         hexOf(odd.string()) + "\",\"first\":"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "\"urlBytes\":\"" + hexOf(gone.string()) +
+                                         "\",\"error\":\"The file isn’t there"));
 }
 
 TEST(InspectCommand, PlainTextNamesTheKeyframesAndRefusesBadArguments) {

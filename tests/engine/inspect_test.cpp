@@ -150,17 +150,16 @@ TEST(Inspect, FilesThatAreNoUsableVideoFailWithAMessageAPersonCanActOn) {
               "audio_only.mp4 contains no readable video.");
     EXPECT_EQ(failureOf<ToolError>(fixture("cover_art.mp4")),
               "cover_art.mp4 contains no readable video.");
-    // The media library's own failures come through as they are, not as ToolError.
-    EXPECT_EQ(failureOf<MediaError>(fixture("empty.mp4")),
-              "empty.mp4: Invalid data found when processing input");
-    EXPECT_EQ(failureOf<MediaError>(fixture("text.mp4")),
-              "text.mp4: Invalid data found when processing input");
-    EXPECT_EQ(failureOf<MediaError>(fixture("truncated_header.mp4")),
-              "truncated_header.mp4: Invalid data found when processing input");
+    // The media library's own failures come through as MediaError, not as ToolError, and
+    // without the file's name: whoever shows them puts it in front.
+    const std::string damaged = "The file is damaged or isn’t a video that can be read.";
+    EXPECT_EQ(failureOf<MediaError>(fixture("empty.mp4")), damaged);
+    EXPECT_EQ(failureOf<MediaError>(fixture("text.mp4")), damaged);
+    EXPECT_EQ(failureOf<MediaError>(fixture("truncated_header.mp4")), damaged);
     EXPECT_EQ(failureOf<MediaError>(fixture("truncated.mp4")),
-              "truncated.mp4: The file is incomplete: it ends before its last video sample.");
+              "The file is incomplete: it ends before its last video sample.");
     EXPECT_EQ(failureOf<MediaError>(scratchDirectory("Inspect.Missing") / "gone.mov"),
-              "gone.mov: No such file or directory");
+              "The file isn’t there: it may have been moved, renamed or deleted.");
 }
 
 TEST(Inspect, CancellationIsOnlyCheckedWhileReadingSamples) {

@@ -4,41 +4,66 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
-ProcessResult runExportProcessAndSignal(const std::vector<std::string>& command,
-                                        const std::string& temporaryDirectory,
-                                        const std::string& marker, int signal) {
+namespace {
+
+struct ChildOptions {
+    std::vector<std::string> command;
+    std::string temporaryDirectory;
+    std::string marker;       // what the output must show before the action
+    int signal = 0;           // the action: send this signal,
+    bool closeOutput = false; // or close the reading ends (both outputs share one)
+    std::optional<UnprivilegedUser> user;
+};
+
+ProcessResult runChild(const ChildOptions& options) {
     std::array<int, 2> out{}, err{};
-    if (pipe(out.data()) != 0 || pipe(err.data()) != 0)
+    if (pipe(out.data()) != 0)
+        throw std::runtime_error("pipe failed");
+    const bool shared = options.closeOutput;
+    if (!shared && pipe(err.data()) != 0)
         throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        setenv("TMPDIR", temporaryDirectory.c_str(), 1);
+        setenv("TMPDIR", options.temporaryDirectory.c_str(), 1);
         dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
+        dup2(shared ? out[1] : err[1], STDERR_FILENO);
         close(out[0]);
-        close(err[0]);
+        if (!shared)
+            close(err[0]);
+        if (options.user && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 ||
+             setuid(options.user->uid) != 0))
+            _exit(126);
         std::vector<char*> argv;
-        for (const std::string& argument : command)
+        for (const std::string& argument : options.command)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
-    close(err[1]);
+    if (!shared)
+        close(err[1]);
 
     ProcessResult result;
-    std::array<pollfd, 2> polls = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
-    std::array<std::string*, 2> sinks = {&result.out, &result.err};
-    bool signalled = false;
-    int open = 2;
+    std::vector<pollfd> polls = {pollfd{out[0], POLLIN, 0}};
+    std::vector<std::string*> sinks = {&result.out};
+    if (!shared) {
+        polls.push_back(pollfd{err[0], POLLIN, 0});
+        sinks.push_back(&result.err);
+    }
+    const std::string& watched = shared ? result.out : result.err;
+    bool acted = options.marker.empty() || (options.signal == 0 && !options.closeOutput);
+    size_t open = polls.size();
     while (open > 0) {
         if (poll(polls.data(), polls.size(), -1) < 0 && errno != EINTR)
             break;
@@ -55,9 +80,17 @@ ProcessResult runExportProcessAndSignal(const std::vector<std::string>& command,
                 --open;
             }
         }
-        if (!signalled && result.err.find(marker) != std::string::npos) {
-            kill(child, signal);
-            signalled = true;
+        if (!acted && watched.find(options.marker) != std::string::npos) {
+            acted = true;
+            if (options.signal != 0)
+                kill(child, options.signal);
+            if (options.closeOutput)
+                for (pollfd& entry : polls)
+                    if (entry.fd >= 0) {
+                        close(entry.fd);
+                        entry.fd = -1;
+                        --open;
+                    }
         }
     }
     int status = 0;
@@ -65,4 +98,37 @@ ProcessResult runExportProcessAndSignal(const std::vector<std::string>& command,
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+} // namespace
+
+ProcessResult runExportProcess(const std::vector<std::string>& command,
+                               const std::string& temporaryDirectory) {
+    return runChild({command, temporaryDirectory, "", 0, false, std::nullopt});
+}
+
+ProcessResult runExportProcessAndSignal(const std::vector<std::string>& command,
+                                        const std::string& temporaryDirectory,
+                                        const std::string& marker, int signal) {
+    return runChild({command, temporaryDirectory, marker, signal, false, std::nullopt});
+}
+
+ProcessResult runExportProcessClosingOutput(const std::vector<std::string>& command,
+                                            const std::string& temporaryDirectory,
+                                            const std::string& marker) {
+    return runChild({command, temporaryDirectory, marker, 0, true, std::nullopt});
+}
+
+std::optional<UnprivilegedUser> unprivilegedUser() {
+    if (geteuid() != 0)
+        return UnprivilegedUser{geteuid(), getegid()};
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0)
+        return std::nullopt;
+    return UnprivilegedUser{nobody->pw_uid, nobody->pw_gid};
+}
+
+ProcessResult runProcessAs(const UnprivilegedUser& user, const std::vector<std::string>& command,
+                           const std::string& temporaryDirectory) {
+    return runChild({command, temporaryDirectory, "", 0, false, user});
 }

@@ -124,25 +124,35 @@ double Picture::meanLuma(int left, int top, int right, int bottom) const {
     return count == 0 ? 0 : sum / count;
 }
 
-Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& wanted) {
-    auto context = openInput(file);
-    const int index = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+Decoding openDecoding(const std::filesystem::path& file, AVMediaType type) {
+    Decoding opened{openInput(file), nullptr, nullptr};
+    const int index = av_find_best_stream(opened.context.get(), type, -1, -1, nullptr, 0);
     if (index < 0)
-        throw std::runtime_error("no video in " + file.string());
-    const AVStream* stream = context->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    CodecContext decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        throw std::runtime_error(std::string("no ") + av_get_media_type_string(type) + " in " +
+                                 file.string());
+    opened.stream = opened.context->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(opened.stream->codecpar->codec_id);
+    opened.decoder.reset(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(opened.decoder.get(), opened.stream->codecpar);
+    opened.decoder->pkt_timebase = opened.stream->time_base;
+    if (avcodec_open2(opened.decoder.get(), codec, nullptr) < 0)
         throw std::runtime_error("cannot decode " + file.string());
+    return opened;
+}
+
+Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& wanted) {
+    Decoding opened = openDecoding(file, AVMEDIA_TYPE_VIDEO);
+    AVFormatContext* context = opened.context.get();
+    const AVStream* stream = opened.stream;
+    const int index = stream->index;
+    AVCodecContext* decoder = opened.decoder.get();
 
     Decoded decoded;
     ::Packet packet(av_packet_alloc());
     ::Frame frame(av_frame_alloc());
     auto receive = [&] {
         for (;;) {
-            const int status = avcodec_receive_frame(decoder.get(), frame.get());
+            const int status = avcodec_receive_frame(decoder, frame.get());
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
                 return;
             if (status < 0) {
@@ -171,15 +181,15 @@ Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& w
             av_frame_unref(frame.get());
         }
     };
-    while (av_read_frame(context.get(), packet.get()) >= 0) {
+    while (av_read_frame(context, packet.get()) >= 0) {
         if (packet->stream_index == index) {
-            if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
+            if (avcodec_send_packet(decoder, packet.get()) < 0)
                 ++decoded.errors;
             receive();
         }
         av_packet_unref(packet.get());
     }
-    avcodec_send_packet(decoder.get(), nullptr);
+    avcodec_send_packet(decoder, nullptr);
     receive();
     return decoded;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/av_handles.h"
+
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/rational.h>
@@ -85,6 +87,14 @@ struct Decoded {
     std::vector<Picture> pictures;
 };
 Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& wanted = {});
+
+// The file's first stream of `type`, with a decoder opened for it.
+struct Decoding {
+    InputFormatContext context;
+    const AVStream* stream = nullptr;
+    CodecContext decoder;
+};
+Decoding openDecoding(const std::filesystem::path& file, AVMediaType type);
 
 // Errors that the ffmpeg command line prints while decoding the whole file; empty when
 // it decodes cleanly.

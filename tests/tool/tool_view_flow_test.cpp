@@ -100,8 +100,9 @@ TEST_F(ToolFlowTest, AnUnreadableSecondFileIsReportedAfterTheFirstIsSelected) {
     EXPECT_EQ(sheetTitle(), "Some clips couldn’t be opened");
     const QStringList lines = sheetDetail().split('\n');
     ASSERT_EQ(lines.size(), 2) << sheetDetail().toStdString();
-    EXPECT_TRUE(lines[0].startsWith("text.mp4: ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith("folder.mp4: ")) << lines[1].toStdString();
+    // The media layer's reasons name no file: each line names its file once.
+    EXPECT_EQ(lines[0], "text.mp4: The file is damaged or isn’t a video that can be read.");
+    EXPECT_EQ(lines[1], "folder.mp4: This is a folder, a pipe or a device, not a file.");
     workbench.sheetCancel();
 
     // Every file failing adds nothing but the report.

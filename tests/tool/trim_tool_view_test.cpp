@@ -1,13 +1,19 @@
 #include "tool/tool_view.h"
 
+#include "engine/trim_engine.h"
 #include "support/fixtures.h"
 #include "support/qt/qml_window.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
+#include "tool/range_bar_geometry.h"
 #include "workbench/workbench.h"
 
 #include <QQmlProperty>
 #include <gtest/gtest.h>
+
+#include <semaphore>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,6 +32,7 @@ Window {
     workbench: bench
   }
   WorkSheetView {
+    objectName: "sheetView"
     workbench: bench
   }
 }
@@ -43,9 +50,51 @@ protected:
     QString text(const char* name) const {
         return QQmlProperty::read(view.find(name), "text").toString();
     }
-    void shoot(const QString& name) {
-        QTest::qWait(100);
+    bool shown(const QString& name) const { return view.find(name)->isVisible(); }
+    void shoot(const QString& name, int settleMs = 150) {
+        QTest::qWait(settleMs);
         keepScreenshot(view.grab(), name);
+    }
+    bool importFiles(const std::vector<fs::path>& files) {
+        workbench.open(files);
+        return QTest::qWaitFor([&] { return !workbench.busy(); }, 30000) &&
+               QTest::qWaitFor([&] { return !sheetVisible(); });
+    }
+    bool sheetVisible() const {
+        return QQmlProperty::read(view.find<QObject>("sheetView"), "visible").toBool();
+    }
+    bool sheetOpened() const {
+        return QQmlProperty::read(view.find<QObject>("sheetView"), "opened").toBool();
+    }
+    QString id(size_t index) const {
+        return QString::fromStdString(tool()->project().clips.at(index).id.toString());
+    }
+    const TrimClip& selected() const {
+        return tool()->project().clips.at(*tool()->project().selectedIndex());
+    }
+    QPoint centreOf(const QString& name) const {
+        QQuickItem* item = view.find(name);
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    // The point of the range bar at time t, in the window.
+    QPoint barPoint(double t) const {
+        QQuickItem* bar = view.find("rangeBar");
+        const TrimClip& clip = selected();
+        const double x =
+            RangeBarGeometry{clip.first.seconds(), clip.last.seconds(), bar->width()}.x(t);
+        return bar->mapToScene(QPointF(x, bar->height() / 2)).toPoint();
+    }
+    // A press, moves in small steps and a release, as a hand drags.
+    void drag(QPoint from, QPoint to, const std::function<void()>& midway = {}) {
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, from);
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            QTest::mouseMove(view.window(), from + (to - from) * i / steps);
+            QTest::qWait(15);
+        }
+        if (midway)
+            midway();
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, to);
     }
 };
 
@@ -53,21 +102,204 @@ protected:
 
 TEST_F(TrimToolViewTest, EmptyStateShowsTheDropZoneAndADisabledExport) {
     ASSERT_NE(tool(), nullptr);
-    EXPECT_TRUE(view.find("dropZone")->isVisible());
-    EXPECT_FALSE(view.find("headerRow")->isVisible());
+    EXPECT_TRUE(shown("dropZone"));
+    EXPECT_FALSE(shown("headerRow"));
+    EXPECT_FALSE(shown("preview"));
+    EXPECT_EQ(text("dropZoneTitle"), "Drop up to three videos here");
+    EXPECT_EQ(text("dropZoneDetail"), "MP4, MOV and M4V");
     EXPECT_EQ(text("openVideosButton"), "Open Videos…");
     EXPECT_EQ(text("totalLength"), "0:00.00");
     EXPECT_FALSE(view.find("exportButton")->isEnabled());
     shoot("tool_empty");
+
+    // Only the button opens the panel; a click on the frame does nothing.
+    view.click(view.find("dropZoneDetail"));
+    EXPECT_TRUE(desktop.openRequests.empty());
+    desktop.openAnswers.push_back(std::vector<fs::path>{fixture("gop2_9s.mp4")});
+    view.click(view.find("openVideosButton"));
+    EXPECT_EQ(desktop.openRequests.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->project().clips.size() == 1; }, 20000));
 }
 
-TEST_F(TrimToolViewTest, ImportedClipsShowTilesAndTheTrimPanel) {
-    workbench.open({fixture("gop2_9s.mp4"), fixture("gop2_9s_again.mp4")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->project().clips.size() == 2; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("trimPanel")->isVisible(); }));
-    EXPECT_EQ(text("clipCount"), "2 of 3");
-    QTest::qWait(500);
-    shoot("tool_one_selected");
-    QTest::qWait(2000);
-    shoot("tool_one_selected_later");
+TEST_F(TrimToolViewTest, TilesSelectRemoveAndShowTheClipLimit) {
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    EXPECT_EQ(text("clipCount"), "1 of 3");
+    EXPECT_EQ(text("clipName0"), "gop2_9s.mp4");
+    EXPECT_EQ(text("clipLength0"), "0:09.00");
+    EXPECT_EQ(text("markerText"), "Start 0:00.00   ·   End 0:09.00");
+    EXPECT_EQ(text("snapNote"),
+              "Cuts snap to the nearest keyframe so exports stay fast and lossless.");
+    EXPECT_EQ(text("playButton"), "Play");
+    EXPECT_EQ(text("totalLength"), "0:09.00");
+    EXPECT_TRUE(view.find("exportButton")->isEnabled());
+    shoot("tool_one_selected", 800);
+
+    ASSERT_TRUE(importFiles({fixture("gop2_9s_again.mp4"), fixture("Clip.MOV")}));
+    EXPECT_EQ(text("clipCount"), "3 of 3");
+    EXPECT_FALSE(shown("addVideosButton"));
+    EXPECT_TRUE(shown("clipLimitNote"));
+    EXPECT_EQ(text("clipLimitNote"), "Remove a clip to add another");
+    EXPECT_EQ(text("totalLength"), "0:20.00");
+
+    view.click(view.find("clipSelect2"));
+    EXPECT_EQ(tool()->project().selected, tool()->project().clips[2].id);
+    auto border = [&](const char* name) {
+        return QQmlProperty::read(view.find(name), "border.color").value<QColor>();
+    };
+    EXPECT_EQ(border("clipBorder2").alpha(), 255) << "the selected tile's accent border";
+    EXPECT_EQ(border("clipBorder0").alpha(), 0);
+    shoot("tool_three_clips", 600);
+
+    view.click(view.find("clipRemove1"));
+    EXPECT_EQ(tool()->project().clips.size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("addVideosButton"); }));
+    EXPECT_FALSE(shown("clipLimitNote"));
+}
+
+TEST_F(TrimToolViewTest, DraggingATileOntoAnotherReorders) {
+    ASSERT_TRUE(
+        importFiles({fixture("gop2_9s.mp4"), fixture("gop2_9s_again.mp4"), fixture("Clip.MOV")}));
+    const Uuid first = tool()->project().clips[0].id;
+    drag(centreOf("clipSelect0"), centreOf("clipTile2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->project().clips[0].id != first; }));
+    EXPECT_FALSE(tool()->moving());
+    EXPECT_NE(tool()->project().clips[1].id, first);
+}
+
+TEST_F(TrimToolViewTest, HandlesDragWithTheMouseAndTheBarScrubs) {
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    QTest::qWait(100);
+    // Keyframes every 2 s; the start handle dragged to about 3.1 s lands on 4.
+    bool markerMidway = false;
+    drag(centreOf("startHandle"), barPoint(3.1), [&] {
+        markerMidway = tool()->marker();
+        shoot("tool_handle_dragged", 300);
+    });
+    EXPECT_TRUE(markerMidway);
+    EXPECT_FALSE(tool()->marker());
+    EXPECT_EQ(selected().start.seconds(), 4);
+    EXPECT_EQ(tool()->current(), 4) << "the preview shows the trim point, not the pointer";
+    EXPECT_EQ(text("markerText"), "Start 0:04.00   ·   End 0:09.00");
+
+    drag(centreOf("endHandle"), barPoint(6.2));
+    EXPECT_EQ(selected().end.seconds(), 6);
+
+    // A click anywhere on the bar seeks, unsnapped, and leaves the trim points.
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, barPoint(7.3));
+    EXPECT_NEAR(tool()->current(), 7.3, 0.06);
+    EXPECT_EQ(selected().start.seconds(), 4);
+    EXPECT_EQ(selected().end.seconds(), 6);
+    EXPECT_EQ(text("currentTime"), tool()->currentLabel());
+}
+
+TEST_F(TrimToolViewTest, KeysPlayStepAndSetTrimPoints) {
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    tool()->seek(4.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
+    view.key(Qt::Key_I);
+    EXPECT_EQ(selected().start.seconds(), 4);
+    tool()->seek(6.9);
+    view.key(Qt::Key_O);
+    EXPECT_EQ(selected().end.seconds(), 6);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 1e-3; }));
+    view.key(Qt::Key_Left);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::abs(tool()->current() - (6 - 1.0 / 30)) < 2e-3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
+    view.key(Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 2e-3; }))
+        << tool()->current() << " player " << tool()->player()->currentTime().seconds();
+
+    view.key(Qt::Key_Space);
+    EXPECT_TRUE(tool()->playing());
+    EXPECT_EQ(text("playButton"), "Pause");
+    view.key(Qt::Key_Space);
+    EXPECT_FALSE(tool()->playing());
+    EXPECT_EQ(text("playButton"), "Play");
+}
+
+TEST_F(TrimToolViewTest, ShortcutsDoNothingUnderASheetOrWhileBusy) {
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    tool()->seek(4.5);
+    workbench.report("Some clips couldn’t be opened", "notes.txt: Unsupported file.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpened(); }));
+    for (Qt::Key key : {Qt::Key_I, Qt::Key_O, Qt::Key_Space, Qt::Key_Left, Qt::Key_Right})
+        view.key(key);
+    QTest::qWait(100);
+    EXPECT_EQ(selected().start.seconds(), 0);
+    EXPECT_EQ(selected().end.seconds(), 9);
+    EXPECT_FALSE(tool()->playing());
+    EXPECT_NEAR(tool()->current(), 4.5, 1e-3);
+    view.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetVisible(); }));
+
+    // While an operation runs the tool is disabled: no click, no key.
+    std::binary_semaphore gate{0};
+    workbench.perform(
+        "Exporting video",
+        [&](std::stop_token, const ProgressCallback&) {
+            gate.try_acquire_for(std::chrono::seconds(10));
+        },
+        [] {});
+    EXPECT_FALSE(view.find("toolStack")->isEnabled());
+    view.key(Qt::Key_I);
+    view.key(Qt::Key_Space);
+    EXPECT_EQ(selected().start.seconds(), 0);
+    EXPECT_FALSE(tool()->playing());
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
+    EXPECT_TRUE(view.find("toolStack")->isEnabled());
+    EXPECT_TRUE(tool()->shortcutsLive());
+    EXPECT_NEAR(tool()->current(), 4.5, 1e-3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetVisible(); }));
+    view.key(Qt::Key_I);
+    EXPECT_EQ(selected().start.seconds(), 4);
+}
+
+// The sheets of the flows, for people to look at.
+TEST_F(TrimToolViewTest, FlowSheets) {
+    std::binary_semaphore second{0};
+    tool()->setInspectFile([&](const fs::path& url, const std::stop_token& stop) {
+        if (url.filename() == "gop2_9s_again.mp4")
+            second.try_acquire_for(std::chrono::seconds(20));
+        return TrimEngine::inspect(url, stop);
+    });
+    workbench.open({fixture("gop2_9s.mp4"), fixture("gop2_9s_again.mp4"), fixture("size640.mp4")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench.message() == "gop2_9s_again.mp4"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpened(); }));
+    shoot("tool_import_sheet", 300);
+    second.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy() && !sheetVisible(); }, 20000));
+    ASSERT_EQ(tool()->project().clips.size(), 3u);
+
+    workbench.open({fixture("Clip.MOV")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpened(); }));
+    EXPECT_EQ(workbench.sheet()->title, "Clip limit");
+    shoot("tool_clip_limit", 300);
+    view.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetVisible(); }));
+
+    view.click(view.find("exportButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpened(); }));
+    EXPECT_EQ(workbench.sheet()->title, "These clips use different settings");
+    shoot("tool_incompatible_question", 300);
+    view.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetVisible(); }));
+
+    view.click(view.find("clipRemove2"));
+    const fs::path out = scratchDirectory("tool_flow_sheets");
+    desktop.saveAnswers.push_back(out / "gop2_9s Joined.mp4");
+    view.click(view.find("exportButton"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return workbench.sheet() && workbench.sheet()->title == "Video saved"; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpened(); }));
+    shoot("tool_video_saved", 300);
+    view.key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.revealed.empty(); }));
+    EXPECT_EQ(desktop.revealed.front(), out / "gop2_9s Joined.mp4");
 }

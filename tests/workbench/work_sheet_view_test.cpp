@@ -72,11 +72,14 @@ struct Gate {
 TEST_F(WorkSheetViewTest, WorkingSheetShowsProgressAndEscapeOnlyRequestsCancel) {
     Gate gate;
     std::atomic<bool> stopSeen = false;
+    // The work hands its progress callback over to this thread, which reports through it.
     std::function<void(std::optional<double>, std::string)> report;
+    std::atomic<bool> reportHandedOver = false;
     workbench.perform(
         "Exporting video",
         [&](std::stop_token stop, const ProgressCallback& progress) {
             report = progress;
+            reportHandedOver = true;
             gate.wait();
             if (stop.stop_requested())
                 stopSeen = true;
@@ -95,7 +98,7 @@ TEST_F(WorkSheetViewTest, WorkingSheetShowsProgressAndEscapeOnlyRequestsCancel) 
     EXPECT_EQ(text("sheetCancelButton"), "Cancel");
     shoot("sheet_working_indeterminate");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(report); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportHandedOver.load(); }));
     report(0.4, "Copying original media…");
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("sheetStatus") == "Copying original media…"; }));
     EXPECT_FALSE(QQmlProperty::read(bar, "indeterminate").toBool());

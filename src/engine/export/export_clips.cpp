@@ -59,6 +59,16 @@ private:
     bool m_written = false;
 };
 
+// Opening names no file, as inspection's caller shows the name itself; here any of the
+// clips may be the one that failed.
+Asset openSource(const fs::path& url) {
+    try {
+        return Asset::open(url);
+    } catch (const MediaError& error) {
+        throw error.inFile(url.filename().string());
+    }
+}
+
 MovieFileType fileTypeFor(const fs::path& destination) {
     std::string extension = destination.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -75,6 +85,8 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         throw ToolError("There are no clips to export.");
     const SourceAccess sources(clips);
     return withFileAccess(destination, [&]() -> fs::path {
+        // A folder that cannot take the file fails now, not after the whole export.
+        checkDestinationFolder(destination);
         Composition composition;
         CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
         if (video == nullptr)
@@ -89,7 +101,7 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         CMTime cursor = CMTime::zero();
         for (const TrimClip& clip : clips) {
             throwIfCancelled(stop);
-            const Asset asset = Asset::open(clip.url);
+            const Asset asset = openSource(clip.url);
             if (asset.videoTracks().empty())
                 throw ToolError("A video source is unavailable.");
             const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);

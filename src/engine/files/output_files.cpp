@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -56,6 +58,20 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
+// The folder's own name, for messages: never the whole path.
+std::string folderName(const fs::path& folder) {
+    std::error_code ignored;
+    fs::path absolute = fs::absolute(folder, ignored).lexically_normal();
+    if (!absolute.has_filename())
+        absolute = absolute.parent_path();
+    return absolute.has_filename() ? absolute.filename().string() : absolute.string();
+}
+
+ToolError folderError(const fs::path& folder, int error) {
+    return ToolError("Can’t save in the folder “" + folderName(folder) +
+                     "”: " + std::generic_category().message(error) + ".");
+}
+
 } // namespace
 
 // No sandbox here: every readable file is already accessible, so nothing is granted and
@@ -77,12 +93,31 @@ fs::path stagedFile(const fs::path& destination) {
     return fs::temp_directory_path() / name;
 }
 
+void checkDestinationFolder(const fs::path& destination) {
+    const fs::path folder =
+        destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    int error = 0;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        error = errno;
+    else if (!S_ISDIR(info.st_mode))
+        error = ENOTDIR;
+    // Writing and searching the folder is what creating a file in it takes; the effective
+    // ids decide, as they do for the rename itself.
+    else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        error = errno;
+    if (error != 0)
+        throw folderError(folder, error);
+}
+
 fs::path installOutput(const fs::path& staged, const fs::path& destination,
                        const std::stop_token& stop) {
     const fs::path folder = destination.parent_path();
+    const fs::path folderOrCurrent = folder.empty() ? fs::path(".") : folder;
     const std::string stem = stemOf(destination);
     const std::string extension = extensionOf(destination);
     throwIfCancelled(stop);
+    checkDestinationFolder(destination);
 
     // Across file systems the staged file is first copied beside the destination; the
     // copy is then renamed like the staged file would be, and removed on every failure.
@@ -96,8 +131,13 @@ fs::path installOutput(const fs::path& staged, const fs::path& destination,
         } catch (const fs::filesystem_error& error) {
             if (copy || error.code() != std::errc::cross_device_link)
                 throw;
-            copy =
-                std::make_unique<HiddenCopy>(staged, folder.empty() ? fs::path(".") : folder, stop);
+            try {
+                copy = std::make_unique<HiddenCopy>(staged, folderOrCurrent, stop);
+            } catch (const fs::filesystem_error& copyError) {
+                // The copy is written into the destination's folder: a full disk there is
+                // the folder's to name, not the staged file's.
+                throw folderError(folderOrCurrent, copyError.code().value());
+            }
             --attempt; // the same candidate again, now from the same file system
             continue;
         }

@@ -93,12 +93,12 @@ Asset::Asset(fs::path url, std::unique_ptr<FileInput> input, InputFormatContext 
     }
 }
 
+// The caller knows which file it opens and shows its name with the error.
 Asset Asset::open(const fs::path& url) {
-    const std::string name = url.filename().string();
     auto input = std::make_unique<FileInput>(url);
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
-        throw MediaError(name, AVERROR(ENOMEM));
+        throw MediaError(AVERROR(ENOMEM));
     raw->pb = input->context();
     // Samples come out as stored: no parser re-splits them or marks keyframes from their
     // contents, so the key flags are the file's own sync-sample marks.
@@ -110,7 +110,7 @@ Asset Asset::open(const fs::path& url) {
     // Frees the context itself when it fails.
     int status = avformat_open_input(&raw, url.c_str(), nullptr, &options.entries);
     InputFormatContext context(raw);
-    checkAv(status, name);
+    checkAv(status, "");
     // One decoding thread per stream is plenty for the few pictures probed here, and
     // saves starting a pool of threads for each file opened.
     std::vector<Dictionary> streamOptions(context->nb_streams);
@@ -122,7 +122,7 @@ Asset Asset::open(const fs::path& url) {
     status = avformat_find_stream_info(context.get(), perStream.data());
     for (size_t i = 0; i < perStream.size(); ++i)
         streamOptions[i].entries = perStream[i];
-    checkAv(status, name);
+    checkAv(status, "");
     return Asset(url, std::move(input), std::move(context));
 }
 

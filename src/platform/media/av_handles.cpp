@@ -1,27 +1,5 @@
 #include "platform/media/av_handles.h"
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
-std::string avErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-MediaError::MediaError(const std::string& context, int code)
-    : std::runtime_error(context.empty() ? avErrorText(code) : context + ": " + avErrorText(code)),
-      m_code(code) {}
-
-MediaError::MediaError(const std::string& message) : std::runtime_error(message) {}
-
-int checkAv(int status, const std::string& context) {
-    if (status < 0)
-        throw MediaError(context, status);
-    return status;
-}
-
 void OutputFormatDeleter::operator()(AVFormatContext* context) const {
     if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
         avio_closep(&context->pb);

@@ -3,8 +3,9 @@
 // Owning handles for FFmpeg objects: every library object lives in one of these, so no
 // path needs manual clean-up.
 
+#include "platform/media/media_error.h"
+
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 extern "C" {
@@ -16,23 +17,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
-
-// A failure reported by FFmpeg, with its own message ("Invalid data found when processing
-// input"), and the file or step it concerns.
-class MediaError : public std::runtime_error {
-public:
-    MediaError(const std::string& context, int code);
-    explicit MediaError(const std::string& message);
-    int code() const { return m_code; }
-
-private:
-    int m_code = 0;
-};
-
-// FFmpeg's text for an error code.
-std::string avErrorText(int code);
-// Throws MediaError for a negative FFmpeg status; returns the status otherwise.
-int checkAv(int status, const std::string& context);
 
 struct InputFormatDeleter {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }

@@ -35,7 +35,9 @@ void CompositionTrack::insertTimeRange(const CMTimeRange& range, const AssetTrac
         if (segment.compositionStart >= at)
             segment.compositionStart = segment.compositionStart + range.duration;
 
-    CompositionSegment inserted{track.url, track.trackID, track.timeBase, range, at};
+    const int codecId =
+        track.formatDescriptions.empty() ? 0 : track.formatDescriptions.front().content().codecId;
+    CompositionSegment inserted{track.url, track.trackID, track.timeBase, codecId, range, at};
     auto position =
         std::find_if(m_segments.begin(), m_segments.end(), [&](const CompositionSegment& segment) {
             return segment.compositionStart > at;

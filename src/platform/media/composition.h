@@ -19,6 +19,7 @@ struct CompositionSegment {
     std::filesystem::path url; // the source file
     int sourceTrackID = -1;    // the stream index in that file
     AVRational sourceTimeBase{0, 1};
+    int codecId = 0;         // the source track's codec (the library's id), 0 when unknown
     CMTimeRange sourceRange; // what is taken from the source
     CMTime compositionStart; // where it begins on the composition's timeline
 

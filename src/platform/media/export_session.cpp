@@ -9,10 +9,14 @@
 
 namespace {
 
-// The codec of every segment of a track, each source opened once.
+// The codec of every segment of a track: as inspected, or from the source itself.
 std::vector<AVCodecID> segmentCodecs(const CompositionTrack& track) {
     std::vector<AVCodecID> codecs;
     for (const CompositionSegment& segment : track.segments()) {
+        if (segment.codecId != AV_CODEC_ID_NONE) {
+            codecs.push_back(static_cast<AVCodecID>(segment.codecId));
+            continue;
+        }
         const ExportSource source(segment.url, segment.sourceTrackID, track.mediaType());
         codecs.push_back(source.stream()->codecpar->codec_id);
     }

@@ -1,43 +1,172 @@
 #include "platform/media/export_source.h"
 
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+AVMediaType avMediaType(MediaType type) {
+    return type == MediaType::Video   ? AVMEDIA_TYPE_VIDEO
+           : type == MediaType::Audio ? AVMEDIA_TYPE_AUDIO
+                                      : AVMEDIA_TYPE_UNKNOWN;
+}
+
+// Some sample descriptions leave what the muxer must write to the stream's own headers
+// (an MPEG-4 Part 2 track's picture size) to the bitstream.
+bool lacksParameters(const AVCodecParameters& parameters) {
+    if (parameters.codec_type == AVMEDIA_TYPE_VIDEO)
+        return parameters.width <= 0 || parameters.height <= 0;
+    return parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0;
+}
+
+} // namespace
+
+bool needsPreroll(const AVCodecParameters& parameters) {
+    if (parameters.codec_type != AVMEDIA_TYPE_AUDIO)
+        return false;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    return descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSLESS) == 0;
+}
+
 ExportSource::ExportSource(const std::filesystem::path& url, int trackID, MediaType mediaType)
+    : ExportSource(url, std::vector<ExportSourceTrack>{{trackID, mediaType}}) {}
+
+ExportSource::ExportSource(const std::filesystem::path& url,
+                           const std::vector<ExportSourceTrack>& tracks)
     : m_url(url) {
     // Only the file itself is read; the "file:" prefix keeps a colon in its name from
     // naming a protocol.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        throw MediaError(url.filename().string(), AVERROR(ENOMEM));
+    // Samples come out as stored, as an export copies them: no parser re-splits them
+    // (and copies every one on the way).
+    raw->flags |= AVFMT_FLAG_NOPARSE;
     const int status =
         avformat_open_input(&raw, ("file:" + url.string()).c_str(), nullptr, &options);
     av_dict_free(&options);
     m_context.reset(raw);
     checkAv(status, url.filename().string());
-    const AVMediaType wanted = mediaType == MediaType::Video   ? AVMEDIA_TYPE_VIDEO
-                               : mediaType == MediaType::Audio ? AVMEDIA_TYPE_AUDIO
-                                                               : AVMEDIA_TYPE_UNKNOWN;
-    if (trackID < 0 || static_cast<unsigned>(trackID) >= m_context->nb_streams ||
-        m_context->streams[trackID]->codecpar->codec_type != wanted)
-        throw MediaError(url.string() + ": the track to export is missing",
-                         AVERROR_STREAM_NOT_FOUND);
     for (unsigned i = 0; i < m_context->nb_streams; ++i)
-        m_context->streams[i]->discard =
-            static_cast<int>(i) == trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    m_stream = m_context->streams[trackID];
+        m_context->streams[i]->discard = AVDISCARD_ALL;
+    bool incomplete = false;
+    for (const ExportSourceTrack& wanted : tracks) {
+        if (wanted.trackID < 0 || static_cast<unsigned>(wanted.trackID) >= m_context->nb_streams ||
+            m_context->streams[wanted.trackID]->codecpar->codec_type !=
+                avMediaType(wanted.mediaType))
+            throw MediaError(url.filename().string() + ": the track to export is missing",
+                             AVERROR_STREAM_NOT_FOUND);
+        Track track;
+        track.stream = m_context->streams[wanted.trackID];
+        track.stream->discard = AVDISCARD_DEFAULT;
+        incomplete = incomplete || lacksParameters(*track.stream->codecpar);
+        m_tracks.push_back(std::move(track));
+    }
+    if (m_tracks.empty())
+        throw MediaError(url.filename().string() + ": the track to export is missing",
+                         AVERROR_STREAM_NOT_FOUND);
+    // Reading a few packets tells what the sample description left out.
+    if (incomplete)
+        checkAv(avformat_find_stream_info(m_context.get(), nullptr), url.filename().string());
+}
+
+ExportSource::Track& ExportSource::track(int trackID) {
+    for (Track& track : m_tracks)
+        if (track.stream->index == trackID)
+            return track;
+    throw MediaError(m_url.filename().string() + ": the track to export is missing",
+                     AVERROR_STREAM_NOT_FOUND);
+}
+
+const ExportSource::Track& ExportSource::track(int trackID) const {
+    return const_cast<ExportSource*>(this)->track(trackID);
 }
 
 void ExportSource::seek(int64_t timestamp) {
-    if (av_seek_frame(m_context.get(), m_stream->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m_context.get(), m_stream->index, INT64_MIN, AVSEEK_FLAG_BACKWARD);
+    for (Track& track : m_tracks)
+        while (!track.queued.empty()) {
+            m_spare.push_back(std::move(track.queued.front()));
+            track.queued.pop_front();
+        }
+    m_ended = false;
+    const int index = m_tracks.front().stream->index;
+    if (av_seek_frame(m_context.get(), index, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(m_context.get(), index, std::numeric_limits<int64_t>::min(),
+                      AVSEEK_FLAG_BACKWARD);
 }
 
-bool ExportSource::read(AVPacket* packet) {
-    for (;;) {
-        av_packet_unref(packet);
-        const int status = av_read_frame(m_context.get(), packet);
-        if (status == AVERROR_EOF)
-            return false;
+void ExportSource::seekToStart() {
+    seek(std::numeric_limits<int64_t>::min());
+}
+
+void ExportSource::fill(Track& wanted, size_t count) {
+    while (wanted.queued.size() < count && !m_ended) {
+        Packet packet = m_spare.empty() ? makePacket() : std::move(m_spare.back());
+        if (!m_spare.empty())
+            m_spare.pop_back();
+        av_packet_unref(packet.get());
+        const int status = av_read_frame(m_context.get(), packet.get());
+        if (status == AVERROR_EOF) {
+            m_ended = true;
+            m_spare.push_back(std::move(packet));
+            return;
+        }
         checkAv(status, m_url.filename().string());
-        if (packet->stream_index == m_stream->index)
-            return true;
+        auto owner = std::find_if(m_tracks.begin(), m_tracks.end(), [&](const Track& track) {
+            return track.stream->index == packet->stream_index;
+        });
+        if (owner == m_tracks.end() || !owner->wanted) {
+            m_spare.push_back(std::move(packet));
+            continue;
+        }
+        owner->lastPosition = std::max(owner->lastPosition, packet->pos);
+        owner->queued.push_back(std::move(packet));
     }
+}
+
+const AVPacket* ExportSource::peek(int trackID) {
+    Track& wanted = track(trackID);
+    fill(wanted, 1);
+    return wanted.queued.empty() ? nullptr : wanted.queued.front().get();
+}
+
+bool ExportSource::read(int trackID, AVPacket* packet) {
+    Track& wanted = track(trackID);
+    // One packet ahead, to learn the duration of one that has none.
+    fill(wanted, 2);
+    if (wanted.queued.empty())
+        return false;
+    av_packet_unref(packet);
+    av_packet_move_ref(packet, wanted.queued.front().get());
+    m_spare.push_back(std::move(wanted.queued.front()));
+    wanted.queued.pop_front();
+    if (packet->duration <= 0) {
+        const AVPacket* ahead = wanted.queued.empty() ? nullptr : wanted.queued.front().get();
+        if (ahead != nullptr && packet->dts != AV_NOPTS_VALUE && ahead->dts != AV_NOPTS_VALUE &&
+            ahead->dts > packet->dts)
+            packet->duration = ahead->dts - packet->dts;
+        else
+            packet->duration = wanted.lastDuration;
+    }
+    wanted.lastDuration = packet->duration;
+    return true;
+}
+
+void ExportSource::release(int trackID) {
+    Track& released = track(trackID);
+    released.wanted = false;
+    released.queued.clear();
+    // The demuxer skips the data of discarded streams instead of reading it.
+    released.stream->discard = AVDISCARD_ALL;
+}
+
+bool ExportSource::reachedLastIndexedSample(int trackID) const {
+    const Track& read = track(trackID);
+    const int entries = avformat_index_get_entries_count(read.stream);
+    if (entries <= 0)
+        return true;
+    const AVIndexEntry* last = avformat_index_get_entry(read.stream, entries - 1);
+    return last == nullptr || last->pos < 0 || read.lastPosition >= last->pos;
 }

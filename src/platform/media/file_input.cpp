@@ -23,21 +23,21 @@ void FileInput::ContextDeleter::operator()(AVIOContext* context) const {
     avio_context_free(&context);
 }
 
+// The caller knows which file it opens and shows its name with the error.
 FileInput::FileInput(const std::filesystem::path& url) : m_state(std::make_unique<State>()) {
-    const std::string name = url.filename().string();
     // Not blocking: a named pipe must not hang the open.
     m_state->fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_state->fd < 0)
-        throw MediaError(name, AVERROR(errno));
+        throw MediaError(AVERROR(errno));
     struct stat info {};
     if (::fstat(m_state->fd, &info) != 0) {
         int error = errno;
         ::close(m_state->fd);
-        throw MediaError(name, AVERROR(error));
+        throw MediaError(AVERROR(error));
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(m_state->fd);
-        throw MediaError(name + ": Not a regular file");
+        throw MediaError("This is a folder, a pipe or a device, not a file.");
     }
     m_state->size = info.st_size;
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
@@ -47,7 +47,7 @@ FileInput::FileInput(const std::filesystem::path& url) : m_state(std::make_uniqu
     if (!context) {
         av_free(buffer);
         ::close(m_state->fd);
-        throw MediaError(name, AVERROR(ENOMEM));
+        throw MediaError(AVERROR(ENOMEM));
     }
     m_context.reset(context);
 }

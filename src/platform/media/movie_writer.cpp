@@ -15,6 +15,22 @@ namespace {
 // Fewer, larger writes than the library's default of 32 KiB.
 constexpr int outputBufferSize = 256 * 1024;
 
+// The sample description tag a copied stream is written with. The source's own tag when
+// this container knows it for the same codec, since for some codecs it names the format
+// (ProRes 'apco' to 'ap4h' share one codec id, and the muxer's default is 'apch'); none
+// when it names another container's box, so the muxer chooses. HEVC is always 'hvc1'
+// (parameter sets in the sample description): the muxer's default 'hev1' is the one many
+// players refuse.
+unsigned copiedCodecTag(const AVOutputFormat* format, const AVCodecParameters& parameters) {
+    if (parameters.codec_id == AV_CODEC_ID_HEVC)
+        return MKTAG('h', 'v', 'c', '1');
+    const unsigned tag = parameters.codec_tag;
+    if (tag != 0 && format->codec_tag != nullptr &&
+        av_codec_get_id(format->codec_tag, tag) == parameters.codec_id)
+        return tag;
+    return 0;
+}
+
 } // namespace
 
 const char* muxerName(MovieFileType type) {
@@ -51,7 +67,7 @@ MovieWriter::MovieWriter(const CreatedFile& output, MovieFileType type)
     : m_url(output.path()), m_file(output.descriptor()) {
     AVFormatContext* raw = nullptr;
     checkAv(avformat_alloc_output_context2(&raw, nullptr, muxerName(type), m_url.c_str()),
-            m_url.string());
+            outputFileContext);
     m_context.reset(raw);
 }
 
@@ -94,12 +110,9 @@ int64_t MovieWriter::seekOut(void* opaque, int64_t offset, int whence) {
 AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational timeBase) {
     AVStream* stream = avformat_new_stream(m_context.get(), nullptr);
     if (stream == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_copy(stream->codecpar, parameters), m_url.string());
-    // The source's tag may name another container's box; let the muxer choose, except
-    // for HEVC where its default ('hev1') is the one many players refuse.
-    stream->codecpar->codec_tag =
-        parameters->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_copy(stream->codecpar, parameters), outputFileContext);
+    stream->codecpar->codec_tag = copiedCodecTag(m_context->oformat, *parameters);
     stream->time_base = timeBase;
     return stream;
 }
@@ -107,8 +120,8 @@ AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational
 AVStream* MovieWriter::addEncodedStream(const AVCodecContext* encoder) {
     AVStream* stream = avformat_new_stream(m_context.get(), nullptr);
     if (stream == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_from_context(stream->codecpar, encoder), m_url.string());
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_from_context(stream->codecpar, encoder), outputFileContext);
     stream->time_base = encoder->time_base;
     return stream;
 }
@@ -117,7 +130,7 @@ void MovieWriter::setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix
     uint8_t* data =
         av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(DisplayMatrix));
     if (data == nullptr)
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
     std::memcpy(data, matrix.data(), sizeof matrix);
 }
 
@@ -128,22 +141,25 @@ void MovieWriter::open() {
                                  : nullptr;
     if (output == nullptr) {
         av_free(buffer);
-        throw MediaError(m_url.string(), AVERROR(ENOMEM));
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
     }
     m_output.reset(output);
     m_context->pb = output;
     m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    checkAv(avformat_write_header(m_context.get(), nullptr), m_url.string());
+    // The library would hand our I/O context each packet as it comes (one system call a
+    // sample: over half a million for a 2-hour file); the buffer is for gathering them.
+    m_context->flush_packets = 0;
+    checkAv(avformat_write_header(m_context.get(), nullptr), outputFileContext);
 }
 
 void MovieWriter::write(AVPacket* packet) {
     std::lock_guard lock(m_mutex);
-    checkAv(av_interleaved_write_frame(m_context.get(), packet), m_url.string());
+    checkAv(av_interleaved_write_frame(m_context.get(), packet), outputFileContext);
 }
 
 void MovieWriter::finish() {
     std::lock_guard lock(m_mutex);
-    checkAv(av_write_trailer(m_context.get()), m_url.string());
+    checkAv(av_write_trailer(m_context.get()), outputFileContext);
     avio_flush(m_output.get());
-    checkAv(m_output->error, m_url.string());
+    checkAv(m_output->error, outputFileContext);
 }

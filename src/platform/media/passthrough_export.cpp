@@ -2,9 +2,17 @@
 
 #include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
+#include "platform/media/export_source_pool.h"
+#include "platform/media/sample_reader.h"
 #include "platform/media/stream_time.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <limits>
+#include <malloc.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -12,66 +20,130 @@ namespace {
 // One composition track's packets in output timing, segment after segment.
 class PassthroughTrack {
 public:
-    PassthroughTrack(const CompositionTrack& track, AVStream* output)
-        : m_segments(track.segments()), m_mediaType(track.mediaType()), m_output(output) {}
+    PassthroughTrack(const CompositionTrack& track, size_t trackIndex, AVStream* output,
+                     ExportSourcePool& sources)
+        : m_segments(track.segments()), m_mediaType(track.mediaType()), m_trackIndex(trackIndex),
+          m_output(output), m_sources(sources), m_read(makePacket()) {}
 
     // The next packet to write, with timestamps in the output stream's time base; false
     // when every segment has been copied.
     bool next(AVPacket* packet) {
+        // Audio holds its last packets back: at a seam, the next segment's preroll may take
+        // their place.
+        const size_t held = m_mediaType == MediaType::Audio ? 2 : 0;
         for (;;) {
-            if (!m_source && !openSegment())
-                return false;
-            if (!m_source->read(packet)) {
-                finishSegmentAtEndOfFile();
-                continue;
-            }
-            const Verdict verdict =
-                m_mediaType == MediaType::Video ? placeVideo(packet) : placeAudio(packet);
-            if (verdict == Verdict::Keep) {
-                packet->stream_index = m_output->index;
-                packet->pos = -1;
+            if (!m_ready.empty() && (m_ready.size() > held || m_exhausted)) {
+                av_packet_unref(packet);
+                av_packet_move_ref(packet, m_ready.front().get());
+                m_spare.push_back(std::move(m_ready.front()));
+                m_ready.pop_front();
                 return true;
             }
-            if (verdict == Verdict::SegmentDone)
-                closeSegment();
+            if (m_exhausted)
+                return false;
+            readOne();
         }
     }
 
 private:
     enum class Verdict { Keep, Skip, SegmentDone };
 
+    void readOne() {
+        if (!m_source && !openSegment()) {
+            m_exhausted = true;
+            return;
+        }
+        AVPacket* packet = m_read.get();
+        if (!m_source->read(m_trackID, packet)) {
+            finishSegmentAtEndOfFile();
+            return;
+        }
+        const Verdict verdict =
+            m_mediaType == MediaType::Video ? placeVideo(packet) : placeAudio(packet);
+        if (verdict == Verdict::Keep)
+            keep(packet);
+        else if (verdict == Verdict::SegmentDone)
+            closeSegment();
+    }
+
+    void keep(AVPacket* packet) {
+        packet->stream_index = m_output->index;
+        packet->pos = -1;
+        // Packet structures are reused: a long file has hundreds of thousands.
+        Packet kept = m_spare.empty() ? makePacket() : std::move(m_spare.back());
+        if (!m_spare.empty())
+            m_spare.pop_back();
+        av_packet_move_ref(kept.get(), packet);
+        m_ready.push_back(std::move(kept));
+    }
+
     bool openSegment() {
         if (m_index >= m_segments.size())
             return false;
         const CompositionSegment& segment = m_segments[m_index];
-        m_source.emplace(segment.url, segment.sourceTrackID, m_mediaType);
-        m_sourceTimeBase = m_source->stream()->time_base;
+        m_source = m_sources.acquire(m_trackIndex, m_index);
+        m_trackID = segment.sourceTrackID;
+        m_sourceTimeBase = m_source->stream(m_trackID)->time_base;
         m_startTs = streamTimestamp(segment.sourceRange.start, m_sourceTimeBase);
         m_endTs = streamTimestamp(segment.sourceRange.end(), m_sourceTimeBase);
         m_placedStart = streamTimestamp(segment.compositionStart, m_output->time_base);
         if (m_startTs == AV_NOPTS_VALUE || m_endTs == AV_NOPTS_VALUE ||
             m_placedStart == AV_NOPTS_VALUE)
-            throw MediaError(segment.url.string() + ": the range to copy is not representable",
+            throw MediaError(segment.url.filename().string() +
+                                 ": the range to copy is not representable",
                              AVERROR(EINVAL));
         m_started = false;
         m_reached = std::numeric_limits<int64_t>::min();
         m_lastDuration = 0;
-        m_source->seek(m_startTs);
+        m_endKey.reset();
+        m_endKeyPts.reset();
+        m_preroll = needsPreroll(*m_source->stream(m_trackID)->codecpar);
+        m_prerollPackets.clear();
         return true;
     }
 
     void closeSegment() {
+        m_sources.finished(m_trackIndex, m_index);
         m_source.reset();
         ++m_index;
     }
 
-    // A source that ends before its range does is a source that was cut short or changed
-    // since it was inspected: copying less than asked would pass for success.
+    // A source that ends before its range does was cut short or changed since it was
+    // inspected: copying less than asked would pass for success. Its stated length may
+    // run a little past its last sample, though (an edit list, a last sample of one tick),
+    // so the file's own index tells a short file from one that was read to its end.
     void finishSegmentAtEndOfFile() {
         const int64_t tolerance = std::max<int64_t>(m_lastDuration, 1);
-        if (!m_started || m_reached < m_endTs - tolerance)
-            throw MediaError(m_source->url().string(), AVERROR_EOF);
+        const bool reachedRangeEnd = m_started && m_reached >= m_endTs - tolerance;
+        if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample(m_trackID)))
+            throw incompleteFileError().inFile(m_source->url().filename().string());
         closeSegment();
+    }
+
+    // A segment after the first may start at an HEVC CRA picture, which carries on the
+    // picture order of what the decoder saw before: the previous range's pictures, with
+    // which its own would clash. Marked as a broken link (BLA) instead, the picture starts
+    // a sequence of its own after the decoder has shown every earlier picture, as in any
+    // splice; the pictures that led it in the source were left out already.
+    void markSplice(AVPacket* first) const {
+        const AVCodecParameters& parameters = *m_output->codecpar;
+        // 'hvcC' gives the size of the NAL unit lengths in its 22nd byte.
+        if (parameters.codec_id != AV_CODEC_ID_HEVC || parameters.extradata_size < 23 ||
+            parameters.extradata[0] != 1)
+            return;
+        const int lengthSize = (parameters.extradata[21] & 3) + 1;
+        if (av_packet_make_writable(first) < 0)
+            throw MediaError("the start of a copied range", AVERROR(ENOMEM));
+        constexpr int kCra = 21, kBlaWithLeadingPictures = 16;
+        for (int at = 0; at + lengthSize < first->size;) {
+            int64_t length = 0;
+            for (int i = 0; i < lengthSize; ++i)
+                length = (length << 8) | first->data[at + i];
+            uint8_t* header = first->data + at + lengthSize;
+            if (((*header >> 1) & 0x3f) == kCra)
+                *header = static_cast<uint8_t>((*header & 0x81) | (kBlaWithLeadingPictures << 1));
+            at += lengthSize + static_cast<int>(length);
+        }
     }
 
     int64_t toOutput(int64_t timestamp) const {
@@ -79,10 +151,14 @@ private:
                m_placedStart;
     }
 
+    int64_t outputDuration(const AVPacket* packet) const {
+        return av_rescale_q(packet->duration, m_sourceTimeBase, m_output->time_base);
+    }
+
     void retime(AVPacket* packet, int64_t pts, int64_t dts) const {
+        packet->duration = outputDuration(packet);
         packet->pts = pts;
         packet->dts = dts;
-        packet->duration = av_rescale_q(packet->duration, m_sourceTimeBase, m_output->time_base);
         packet->time_base = m_output->time_base;
     }
 
@@ -96,11 +172,28 @@ private:
             if (!key || pts < m_startTs)
                 return Verdict::Skip;
             m_started = true;
+            if (m_index > 0)
+                markSplice(packet);
         }
         // Decode times only rise, so once one reaches the end nothing later is shown in
-        // the range; the next sync sample at or after the end begins the part cut away.
-        if ((packet->dts != AV_NOPTS_VALUE && packet->dts >= m_endTs) || (key && pts >= m_endTs))
+        // the range.
+        if (packet->dts != AV_NOPTS_VALUE && packet->dts >= m_endTs)
             return Verdict::SegmentDone;
+        if (key && pts >= m_endTs) {
+            // The sync sample that begins the part cut away. Pictures stored after it but
+            // shown before it (an open GOP's leading pictures) still belong to the range.
+            if (m_endKey)
+                return Verdict::SegmentDone;
+            m_endKey = makePacket();
+            av_packet_move_ref(m_endKey.get(), packet);
+            return Verdict::Skip;
+        }
+        if (m_endKey) {
+            if (pts >= m_endTs || pts < m_startTs)
+                return Verdict::SegmentDone;
+            if (!placeEndKeyBefore(toOutput(pts)))
+                return m_endKeyPts ? Verdict::Skip : Verdict::SegmentDone;
+        }
         // Shown before the start sync sample though decoded after it (an open GOP's
         // leading pictures), or shown after the end.
         if (pts < m_startTs || pts >= m_endTs)
@@ -121,41 +214,134 @@ private:
         return Verdict::Keep;
     }
 
+    // A leading picture of the end sync sample is shown at `shownAt`: that sync sample goes
+    // first, since the picture is decoded from it. It is shown for a single tick just
+    // before the range's end, after every picture of the range, so the next segment still
+    // starts where the range ends. False when the picture cannot be shown before it (a time
+    // base too coarse to leave a tick between them).
+    bool placeEndKeyBefore(int64_t shownAt) {
+        if (!m_endKeyPts) {
+            const int64_t keyPts = toOutput(m_endTs) - 1;
+            if (shownAt >= keyPts) {
+                m_endKey.reset();
+                return false;
+            }
+            AVPacket* key = m_endKey.get();
+            int64_t keyDts = key->dts != AV_NOPTS_VALUE ? toOutput(key->dts) : keyPts;
+            if (m_lastDts != AV_NOPTS_VALUE && keyDts <= m_lastDts)
+                keyDts = m_lastDts + 1;
+            m_lastDts = keyDts;
+            retime(key, std::max(keyPts, keyDts), keyDts);
+            key->duration = 1;
+            keep(key);
+            m_endKeyPts = keyPts;
+        }
+        return shownAt < *m_endKeyPts;
+    }
+
     Verdict placeAudio(AVPacket* packet) {
         const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (pts == AV_NOPTS_VALUE)
             return Verdict::Skip;
         if (pts >= m_endTs)
             return Verdict::SegmentDone;
-        if (pts + packet->duration <= m_startTs)
+        if (pts + packet->duration <= m_startTs) {
+            if (m_preroll)
+                holdPreroll(packet);
             return Verdict::Skip;
-        m_started = true;
+        }
         m_reached = std::max(m_reached, pts + packet->duration);
         m_lastDuration = packet->duration;
-
+        const int64_t duration = outputDuration(packet);
         const int64_t ideal = toOutput(pts);
-        const int64_t duration =
-            av_rescale_q(packet->duration, m_sourceTimeBase, m_output->time_base);
-        int64_t placed = ideal;
-        if (m_audioEnd) {
-            // Packets follow one another; each keeps within half a packet of its place on
-            // the timeline, so no offset builds up over the joins.
-            const int64_t half = duration / 2;
-            if (ideal < *m_audioEnd - half)
-                return Verdict::Skip;
-            if (ideal <= *m_audioEnd + half)
-                placed = *m_audioEnd;
+        if (!m_started) {
+            m_started = true;
+            placeSegmentStart(ideal, duration);
+            retime(packet, *m_audioEnd, *m_audioEnd);
+            m_audioEnd = *m_audioEnd + duration;
+            return Verdict::Keep;
         }
+        int64_t placed = ideal;
+        // Packets follow one another; each keeps within half a packet of its place on the
+        // timeline, so no offset builds up.
+        const int64_t half = duration / 2;
+        if (ideal < *m_audioEnd - half)
+            return Verdict::Skip;
+        if (ideal <= *m_audioEnd + half)
+            placed = *m_audioEnd;
         m_audioEnd = placed + duration;
         retime(packet, placed, placed);
         return Verdict::Keep;
     }
 
+    // Keeps the last packets before the range, as many as the codec needs before it
+    // decodes the first packet of the range right: one packet, or its stated preroll.
+    void holdPreroll(AVPacket* packet) {
+        Packet held = makePacket();
+        av_packet_move_ref(held.get(), packet);
+        m_prerollPackets.push_back(std::move(held));
+        const AVCodecParameters& parameters = *m_source->stream(m_trackID)->codecpar;
+        const int64_t wanted =
+            parameters.sample_rate > 0
+                ? av_rescale_q(parameters.seek_preroll, AVRational{1, parameters.sample_rate},
+                               m_sourceTimeBase)
+                : 0;
+        int64_t covered = 0;
+        for (const Packet& kept : m_prerollPackets)
+            covered += kept->duration;
+        while (m_prerollPackets.size() > 1 &&
+               covered - m_prerollPackets.front()->duration >= std::max<int64_t>(wanted, 1)) {
+            covered -= m_prerollPackets.front()->duration;
+            m_prerollPackets.pop_front();
+        }
+    }
+
+    // Places the segment's first packet of the range, at `ideal`, with the preroll packets
+    // before it; leaves m_audioEnd where that first packet begins. In the first segment the
+    // preroll lies before the output's start, where the container's edit list hides it, as
+    // the source hid its own priming. At a seam, the end of the previous segment gives way
+    // to the preroll: the held packets that would overlap it are dropped, so the segment's
+    // audio starts within half a packet of its video and its first frame decodes whole.
+    void placeSegmentStart(int64_t ideal, int64_t duration) {
+        int64_t prerollDuration = 0;
+        for (const Packet& held : m_prerollPackets)
+            prerollDuration += outputDuration(held.get());
+        const int64_t half = duration / 2;
+        int64_t at = ideal - prerollDuration;
+        if (m_audioEnd) {
+            while (!m_ready.empty() && m_ready.back()->pts + m_ready.back()->duration > at + half) {
+                m_audioEnd = m_ready.back()->pts;
+                m_ready.pop_back();
+            }
+            // Follows on from the previous segment, unless a gap lies between them (a
+            // clip without audio, or audio that starts late).
+            if (at <= *m_audioEnd + half)
+                at = *m_audioEnd;
+        }
+        for (Packet& held : m_prerollPackets) {
+            const int64_t heldDuration = outputDuration(held.get());
+            retime(held.get(), at, at);
+            held->stream_index = m_output->index;
+            held->pos = -1;
+            m_ready.push_back(std::move(held));
+            at += heldDuration;
+        }
+        m_prerollPackets.clear();
+        m_audioEnd = at;
+    }
+
     const std::vector<CompositionSegment>& m_segments;
     MediaType m_mediaType;
+    size_t m_trackIndex; // among the composition's tracks
     AVStream* m_output;
+    ExportSourcePool& m_sources;
     size_t m_index = 0;
-    std::optional<ExportSource> m_source;
+    std::shared_ptr<ExportSource> m_source;
+    int m_trackID = -1;
+    Packet m_read;               // the packet being placed
+    std::vector<Packet> m_spare; // handed out, ready for reuse
+    bool m_exhausted = false;
+    std::deque<Packet> m_ready; // placed, in output order, not yet handed out
     AVRational m_sourceTimeBase{0, 1};
     int64_t m_startTs = 0;
     int64_t m_endTs = 0;
@@ -164,6 +350,10 @@ private:
     int64_t m_reached = 0;
     int64_t m_lastDuration = 0;
     int64_t m_lastDts = AV_NOPTS_VALUE;
+    Packet m_endKey; // the sync sample at the range's end, while its leading pictures come
+    std::optional<int64_t> m_endKeyPts; // where it was placed, once it was
+    bool m_preroll = false;
+    std::deque<Packet> m_prerollPackets;
     std::optional<int64_t> m_audioEnd;
 };
 
@@ -179,31 +369,48 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
     return displayMatrixFromTransform(wanted);
 }
 
+// The tables of a long file (the demuxer's sample index, the muxer's, a few to tens of
+// megabytes) grow by reallocation. Once an earlier open has freed tables of that size,
+// glibc's adaptive threshold serves such blocks from the heap, where each growth leaves a
+// hole behind: a copy would peak at half as much again. A fixed threshold keeps them mapped
+// on their own, grown in place and returned when freed.
+void keepLargeTablesMapped() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+#endif
+}
+
 } // namespace
 
 void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
                        const std::stop_token& stop) {
+    keepLargeTablesMapped();
     MovieWriter writer(request.output, request.fileType);
-    std::vector<std::pair<const CompositionTrack*, AVStream*>> planned;
-    for (const CompositionTrack* track : request.composition.tracks()) {
-        if (track->segments().empty())
-            continue;
-        const CompositionSegment& first = track->segments().front();
-        const ExportSource source(first.url, first.sourceTrackID, track->mediaType());
-        AVStream* output = writer.addStream(source.stream()->codecpar, source.stream()->time_base);
-        output->sample_aspect_ratio = source.stream()->sample_aspect_ratio;
-        if (track->mediaType() == MediaType::Video)
-            if (std::optional<DisplayMatrix> matrix = outputMatrix(*track, source.stream()))
+    std::vector<const CompositionTrack*> written;
+    for (const CompositionTrack* track : request.composition.tracks())
+        if (!track->segments().empty())
+            written.push_back(track);
+    ExportSourcePool sources(written);
+    std::vector<AVStream*> outputs;
+    for (size_t k = 0; k < written.size(); ++k) {
+        const CompositionTrack& track = *written[k];
+        const AVStream* source =
+            sources.acquire(k, 0)->stream(track.segments().front().sourceTrackID);
+        AVStream* output = writer.addStream(source->codecpar, source->time_base);
+        output->sample_aspect_ratio = source->sample_aspect_ratio;
+        if (track.mediaType() == MediaType::Video)
+            if (std::optional<DisplayMatrix> matrix = outputMatrix(track, source))
                 writer.setDisplayMatrix(output, *matrix);
-        planned.emplace_back(track, output);
+        outputs.push_back(output);
     }
     writer.open();
 
     std::vector<PassthroughTrack> tracks;
     std::vector<Packet> pending;
     std::vector<bool> done;
-    for (const auto& [track, output] : planned) {
-        tracks.emplace_back(*track, output);
+    for (size_t k = 0; k < written.size(); ++k) {
+        tracks.emplace_back(*written[k], k, outputs[k], sources);
         pending.push_back(makePacket());
         done.push_back(false);
     }
@@ -230,7 +437,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
         if (!earliest)
             break;
         AVPacket* packet = pending[*earliest].get();
-        if (total > 0 && planned[*earliest].first->mediaType() == MediaType::Video)
+        if (total > 0 && written[*earliest]->mediaType() == MediaType::Video)
             progress.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
         filled[*earliest] = false;
         writer.write(packet);

@@ -8,7 +8,8 @@
 // one frame size at one constant rate, and encodes H.264 (libx264, CRF 18, preset medium,
 // High profile, yuv420p) with AAC-LC audio at 48 kHz and 192 kb/s in the channel count of
 // the first segment with audio; where a segment has no audio the output holds silence.
-// Decoding, rendering and encoding run on threads of their own. Throws MediaError, or
-// CancellationError once `stop` is requested.
+// Decoding, rendering, the audio and encoding run on threads of their own, with few
+// pictures in flight between them and inside the encoder, whatever the number of cores.
+// Throws MediaError, or CancellationError once `stop` is requested.
 void exportReencoded(const ExportRequest& request, ExportProgress& progress,
                      const std::stop_token& stop);

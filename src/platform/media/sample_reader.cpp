@@ -11,14 +11,13 @@ struct PacketUnref {
 
 } // namespace
 
-MediaError incompleteFileError(const std::string& fileName) {
-    return MediaError(fileName + ": The file is incomplete: it ends before its last video sample.");
+MediaError incompleteFileError() {
+    return MediaError("The file is incomplete: it ends before its last video sample.");
 }
 
 SampleReader::SampleReader(const Asset& asset, const AssetTrack& track)
     : m_context(asset.formatContext()), m_indexed(asset.hasSampleIndex()),
-      m_name(asset.url().filename().string()), m_streamIndex(track.trackID),
-      m_timeBase(track.timeBase), m_packet(makePacket()) {
+      m_streamIndex(track.trackID), m_timeBase(track.timeBase), m_packet(makePacket()) {
     // The demuxer skips the data of discarded streams instead of reading it.
     for (unsigned i = 0; i < m_context->nb_streams; ++i)
         m_context->streams[i]->discard =
@@ -33,11 +32,11 @@ std::optional<StoredSample> SampleReader::next() {
             // samples that are missing.
             if (m_indexed &&
                 m_count < avformat_index_get_entries_count(m_context->streams[m_streamIndex]))
-                throw incompleteFileError(m_name);
+                throw incompleteFileError();
             return std::nullopt;
         }
         PacketUnref unref{m_packet.get()};
-        checkAv(status, m_name);
+        checkAv(status, "");
         if (m_packet->stream_index != m_streamIndex)
             continue;
         ++m_count;

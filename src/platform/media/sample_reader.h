@@ -15,7 +15,7 @@ struct StoredSample {
 };
 
 // The failure of reading a file that ends before the samples its header lists.
-MediaError incompleteFileError(const std::string& fileName);
+MediaError incompleteFileError();
 
 // Reads one track's stored samples in storage order, undecoded; every other stream of
 // the asset is skipped by the demuxer. The asset must outlive the reader.
@@ -30,7 +30,6 @@ public:
 private:
     AVFormatContext* m_context;
     bool m_indexed;
-    std::string m_name; // the file's name, for messages
     int m_streamIndex;
     AVRational m_timeBase;
     Packet m_packet;

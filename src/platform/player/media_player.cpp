@@ -201,11 +201,20 @@ void MediaPlayer::drainEvents() {
             // A file that cannot be read shows no picture; the item stays, empty.
             if (end->reason == MPV_END_FILE_REASON_ERROR)
                 m_loaded = false;
+            // A seek in the file that went is never restarted. Steps asked for meanwhile
+            // wait for the next restart, as after a renderer comes back.
+            m_seeking = false;
             break;
         }
         case MPV_EVENT_COMMAND_REPLY:
-            if (event->reply_userdata == m_seekReply)
-                m_seekAnswered = true;
+            if (!m_seeking || event->reply_userdata != m_seekReply)
+                break;
+            m_seekAnswered = true;
+            // A seek that failed (the file went away under it) gets no restart: it ends here.
+            if (event->error < 0) {
+                m_seeking = false;
+                replayPendingSteps();
+            }
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
             // A seek or a load has finished: the time jumped.
@@ -214,8 +223,7 @@ void MediaPlayer::drainEvents() {
             m_seeking = false;
             if (m_loaded)
                 timeChanged(doubleProperty(handle, mpv::property::timePos), true);
-            if (const int steps = std::exchange(m_pendingSteps, 0))
-                step(steps);
+            replayPendingSteps();
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* change = static_cast<mpv_event_property*>(event->data);
@@ -235,6 +243,12 @@ void MediaPlayer::drainEvents() {
             break;
         }
     }
+}
+
+void MediaPlayer::replayPendingSteps() {
+    // Steps asked for during a seek start from where it left the player.
+    if (const int steps = std::exchange(m_pendingSteps, 0))
+        step(steps);
 }
 
 void MediaPlayer::timeChanged(std::optional<double> seconds, bool jumped) {

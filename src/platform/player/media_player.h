@@ -82,6 +82,7 @@ private:
     void command(std::initializer_list<const char*> arguments, uint64_t reply = 0);
     void startSeeking(std::initializer_list<const char*> arguments);
     void seekTo(double seconds);
+    void replayPendingSteps();
     void timeChanged(std::optional<double> seconds, bool jumped);
     void notifyObservers(bool jumped);
 

@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 #include "support/media_probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -82,6 +83,47 @@ TEST_F(ExportClips, PassthroughLaysTheRangesEndToEndWithTheFirstClipsTransform) 
     }
 }
 
+// Files whose stated track length runs a little past their last sample, exported whole:
+// audio that starts late, times that start at 1 s, a fragmented file, and a variable frame
+// rate in timescale 600. Every video packet is copied, and the audio is the source's run of
+// packets over the range, each as far from the video's start as in the source.
+TEST_F(ExportClips, AWholeClipExportsWhateverItsTracksStatedLengths) {
+    for (const char* name :
+         {"export_late_audio.mp4", "ts_offset.mp4", "fragmented.mp4", "vfr600.mov"}) {
+        SCOPED_TRACE(name);
+        const TrimClip whole = clip(name);
+        const fs::path written =
+            TrimEngine::exportClips({whole}, m_folder / (std::string("whole-") + name), false, {});
+        const media_probe::File source = media_probe::probe(fixture(name));
+        const media_probe::File out = media_probe::probe(written);
+        const auto sourceVideo = source.packetsOf(source.streamOf(AVMEDIA_TYPE_VIDEO));
+        const auto video = out.packetsOf(out.streamOf(AVMEDIA_TYPE_VIDEO));
+        ASSERT_EQ(video.size(), sourceVideo.size());
+        for (size_t i = 0; i < video.size(); ++i)
+            EXPECT_EQ(video[i].hash, sourceVideo[i].hash) << "video " << i;
+
+        const double clipStart = whole.start.seconds();
+        const double clipEnd = whole.end.seconds();
+        const auto sourceAudio = source.packetsOf(source.streamOf(AVMEDIA_TYPE_AUDIO));
+        const auto audio = out.packetsOf(out.streamOf(AVMEDIA_TYPE_AUDIO));
+        ASSERT_FALSE(audio.empty());
+        auto first = std::find_if(sourceAudio.begin(), sourceAudio.end(),
+                                  [&](const auto& p) { return p.hash == audio.front().hash; });
+        ASSERT_NE(first, sourceAudio.end());
+        for (size_t i = 0; i < audio.size(); ++i) {
+            const auto from = first + static_cast<std::ptrdiff_t>(i);
+            ASSERT_NE(from, sourceAudio.end()) << "audio " << i;
+            EXPECT_EQ(audio[i].hash, from->hash) << "audio " << i;
+            EXPECT_NEAR(audio[i].ptsSeconds(), from->ptsSeconds() - clipStart, 1e-3)
+                << "audio " << i;
+        }
+        // Nothing of the range is left out at either end.
+        EXPECT_LE(first->ptsSeconds(), std::max(clipStart, sourceAudio.front().ptsSeconds()));
+        const auto last = first + static_cast<std::ptrdiff_t>(audio.size()) - 1;
+        EXPECT_TRUE(last + 1 == sourceAudio.end() || (last + 1)->ptsSeconds() >= clipEnd);
+    }
+}
+
 TEST_F(ExportClips, ContainerFollowsTheDestinationsExtension) {
     struct Case {
         const char* name;
@@ -145,21 +187,31 @@ TEST_F(ExportClips, FailsWithTheToolsMessagesAndLeavesNothing) {
 }
 
 TEST_F(ExportClips, PlatformFailuresPassThroughUnwrapped) {
-    // A source gone since inspection, and a destination folder that does not exist.
+    // A source gone since inspection.
     const fs::path copy = m_folder / "gone.mp4";
     fs::copy_file(fixture("gop2_9s.mp4"), copy);
     TrimClip gone = TrimEngine::inspect(copy);
     fs::remove(copy);
-    EXPECT_THROW(TrimEngine::exportClips({gone}, m_folder / "out.mp4", false, {}), MediaError);
+    // Named once, by its name: any of the clips could have been the one.
+    try {
+        TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2), gone}, m_folder / "out.mp4", false, {});
+        ADD_FAILURE() << "exported a source that is gone";
+    } catch (const MediaError& error) {
+        EXPECT_STREQ(error.what(),
+                     "gone.mp4: The file isn’t there: it may have been moved, renamed or deleted.");
+    }
     EXPECT_FALSE(fs::exists(m_folder / "out.mp4"));
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+}
 
+TEST_F(ExportClips, AMissingDestinationFolderIsNamedWithTheSystemsReason) {
     try {
         TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2)}, m_folder / "missing" / "out.mp4",
                                 false, {});
         ADD_FAILURE() << "installed into a missing folder";
-    } catch (const ToolError&) {
-        ADD_FAILURE() << "the file system's error was wrapped";
-    } catch (const std::exception&) {
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.message(),
+                  "Can’t save in the folder “missing”: No such file or directory.");
     }
     EXPECT_EQ(stagedFilesIn(m_temporary), 0);
 }

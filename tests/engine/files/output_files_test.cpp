@@ -152,10 +152,50 @@ TEST(InstallOutput, OtherFailuresAreTheFileSystemsOwnError) {
     fs::path folder = scratchDirectory("InstallOutput.Failures");
     // The staged file is missing.
     EXPECT_THROW(installOutput(folder / "gone.tmp", folder / "Clip.mp4", {}), fs::filesystem_error);
-    // The destination folder does not exist.
-    write(folder / "staged.tmp", "x");
-    EXPECT_THROW(installOutput(folder / "staged.tmp", folder / "missing" / "Clip.mp4", {}),
-                 fs::filesystem_error);
+}
+
+// Permissions are left to the command line's tests, which can run as a user they bind.
+TEST(CheckDestinationFolder, NamesTheFolderAndTheSystemsReason) {
+    const fs::path folder = scratchDirectory("CheckDestinationFolder");
+    write(folder / "file.txt", "x");
+    struct Case {
+        fs::path destination;
+        std::string message; // empty: the folder can take the file
+    };
+    const Case cases[] = {
+        {folder / "Clip.mp4", ""},
+        {folder / "file.txt", ""}, // a taken name is installation's to number
+        {folder / "missing" / "Clip.mp4",
+         "Can’t save in the folder “missing”: No such file or directory."},
+        {folder / "missing" / "deeper" / "Clip.mp4",
+         "Can’t save in the folder “deeper”: No such file or directory."},
+        {folder / "file.txt" / "Clip.mp4", "Can’t save in the folder “file.txt”: Not a directory."},
+    };
+    for (const Case& c : cases) {
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(checkDestinationFolder(c.destination)) << c.destination;
+            continue;
+        }
+        try {
+            checkDestinationFolder(c.destination);
+            ADD_FAILURE() << "accepted " << c.destination;
+        } catch (const ToolError& error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+}
+
+TEST(InstallOutput, ChecksTheFolderAgainAndKeepsTheStagedFile) {
+    const fs::path folder = scratchDirectory("InstallOutput.FolderGone");
+    const fs::path staged = folder / "staged.tmp";
+    write(staged, "x");
+    try {
+        installOutput(staged, folder / "missing" / "Clip.mp4", {});
+        ADD_FAILURE() << "installed into a missing folder";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.message(),
+                  "Can’t save in the folder “missing”: No such file or directory.");
+    }
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"staged.tmp"});
 }
 

@@ -128,14 +128,14 @@ TEST(Asset, TracksComeInFileOrderAndCoverArtIsNoVideoTrack) {
     EXPECT_EQ(cover.audioTracks().size(), 1u);
 }
 
-TEST(Asset, FilesThatAreNotMediaFailWithTheLibrarysMessage) {
-    EXPECT_EQ(messageOf(fixture("empty.mp4")),
-              "empty.mp4: Invalid data found when processing input");
-    EXPECT_EQ(messageOf(fixture("text.mp4")), "text.mp4: Invalid data found when processing input");
-    EXPECT_EQ(messageOf(fixture("truncated_header.mp4")),
-              "truncated_header.mp4: Invalid data found when processing input");
+// The caller knows which file it opened: the message is the reason alone.
+TEST(Asset, FilesThatAreNotMediaFailWithASentenceForTheLibrarysCode) {
+    const std::string damaged = "The file is damaged or isn’t a video that can be read.";
+    EXPECT_EQ(messageOf(fixture("empty.mp4")), damaged);
+    EXPECT_EQ(messageOf(fixture("text.mp4")), damaged);
+    EXPECT_EQ(messageOf(fixture("truncated_header.mp4")), damaged);
     EXPECT_EQ(messageOf(scratchDirectory("Asset.Missing") / "gone.mp4"),
-              "gone.mp4: No such file or directory");
+              "The file isn’t there: it may have been moved, renamed or deleted.");
 }
 
 TEST(Asset, OnlyTheQuickTimeFamilyHasASampleIndex) {

@@ -48,7 +48,7 @@ TEST(FileInput, RefusesWhatIsNotARegularFileWithoutWaiting) {
         FileInput input(folder / "pipe.mp4");
         FAIL() << "a named pipe was opened";
     } catch (const MediaError& error) {
-        EXPECT_STREQ(error.what(), "pipe.mp4: Not a regular file");
+        EXPECT_STREQ(error.what(), "This is a folder, a pipe or a device, not a file.");
     }
     EXPECT_THROW(FileInput{folder}, MediaError);
     EXPECT_THROW(FileInput{folder / "missing.mp4"}, MediaError);

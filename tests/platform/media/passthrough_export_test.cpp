@@ -2,10 +2,12 @@
 
 #include "platform/media/cancellation.h"
 
+#include "support/audio_probe.h"
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -119,11 +121,13 @@ TEST(PassthroughExport, AClipWithoutAudioLeavesItsAudioSegmentEmpty) {
         runPassthrough("passthrough_gap", {{withAudio, 0, 2}, {silent, 0, 2}, {withAudio, 4, 6}}));
     const std::vector<Packet> audio = audioPackets(out);
     ASSERT_FALSE(audio.empty());
-    const double half = audio.front().duration * av_q2d(audio.front().timeBase) / 2;
+    const double frame = audio.front().duration * av_q2d(audio.front().timeBase);
+    const double half = frame / 2;
+    // Silence but for the one packet that the third range's first frame needs before it.
     for (const Packet& packet : audio)
-        EXPECT_FALSE(packet.ptsSeconds() > 2.0 + half && packet.ptsSeconds() < 4.0 - half)
+        EXPECT_FALSE(packet.ptsSeconds() > 2.0 + half && packet.ptsSeconds() < 4.0 - frame - half)
             << packet.ptsSeconds();
-    const Packet* resumed = audioAfter(audio, 2.0 + half);
+    const Packet* resumed = audioAfter(audio, 4.0 - half);
     ASSERT_NE(resumed, nullptr);
     EXPECT_LE(std::fabs(resumed->ptsSeconds() - 4.0), half + 1e-9);
     EXPECT_NEAR(audio.back().endSeconds(), 6.0, 3 * half);
@@ -179,6 +183,155 @@ TEST(PassthroughExport, WritesTheContainerAskedForWithoutATimecodeTrack) {
         media_probe::probe(runPassthrough("passthrough_mp4", {{source, 0, 2}}));
     EXPECT_EQ(mpeg4.majorBrand, "isom");
     EXPECT_EQ(mpeg4.streams.size(), 2u);
+}
+
+// Formats whose copy the container's defaults would get wrong: a sample description that
+// leaves the picture size to the bitstream, and ProRes flavours that share one codec id and
+// differ only in their tag.
+TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
+    struct Case {
+        const char* source;
+        MovieFileType type;
+        const char* output;
+    };
+    for (const Case& c : {Case{"mpeg4_part2.mp4", MovieFileType::MPEG4, "out.mp4"},
+                          Case{"mpeg4_part2.mp4", MovieFileType::QuickTimeMovie, "out.mov"},
+                          Case{"prores_proxy.mov", MovieFileType::QuickTimeMovie, "out.mov"},
+                          Case{"prores_4444.mov", MovieFileType::QuickTimeMovie, "out.mov"}}) {
+        SCOPED_TRACE(std::string(c.source) + " to " + c.output);
+        const fs::path source = fixture(c.source);
+        const media_probe::File original = media_probe::probe(source);
+        const media_probe::Stream& from = original.streams[original.streamOf(AVMEDIA_TYPE_VIDEO)];
+        const std::vector<Packet> expected = videoPackets(original);
+        double start = expected.front().ptsSeconds();
+        double end = 0;
+        for (const Packet& packet : expected) {
+            start = std::min(start, packet.ptsSeconds());
+            end = std::max(end, packet.endSeconds());
+        }
+        const fs::path out =
+            runPassthrough("passthrough_formats", {{source, start, end}}, c.type, c.output);
+        const media_probe::File copied = media_probe::probe(out);
+        const media_probe::Stream& to = copied.streams[copied.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(to.tag, from.tag);
+        EXPECT_EQ(to.pixelFormat, from.pixelFormat);
+        EXPECT_EQ(to.width, from.width);
+        const std::vector<Packet> video = videoPackets(copied);
+        ASSERT_EQ(video.size(), expected.size());
+        for (size_t i = 0; i < video.size(); ++i)
+            EXPECT_EQ(video[i].hash, expected[i].hash) << "packet " << i;
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+    }
+}
+
+// An AAC frame decodes right only after the one before it, so every range keeps its first
+// frame: the first range copies the packet before it and hides it as the source hid its
+// priming; at a seam that packet takes the place of the previous range's last one. A click
+// on every half second shows where each range's audio lands and whether its start decodes.
+TEST(PassthroughExport, EveryRangeKeepsItsFirstAudioFrameInStepWithItsVideo) {
+    const fs::path source = fixture("clicks.mp4");
+    const std::vector<double> clicks = audio_probe::onsets(audio_probe::decodeAudio(source));
+    ASSERT_EQ(clicks.size(), 12u);
+    const double frame = 1024.0 / 48000;
+    struct Case {
+        const char* name;
+        std::vector<ExportPiece> pieces;
+    };
+    const std::vector<Case> cases = {{"start", {{source, 0, 3}}},
+                                     {"middle", {{source, 1.5, 4.5}}},
+                                     {"join", {{source, 0, 3}, {source, 0, 3}}},
+                                     {"join_middle", {{source, 1.5, 4.5}, {source, 3, 6}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = runPassthrough(std::string("passthrough_clicks_") + c.name, c.pieces);
+        // Where each source click should sound in the output, and how closely: exactly in
+        // the first range, within one frame after a seam.
+        std::vector<std::pair<double, double>> expected;
+        double at = 0;
+        for (const ExportPiece& piece : c.pieces) {
+            for (double click : clicks)
+                if (click >= piece.start - 1e-3 && click < piece.end - 1e-3)
+                    expected.emplace_back(at + click - piece.start, at == 0 ? 1e-3 : frame);
+            at += piece.end - piece.start;
+        }
+        // The last packet may run a little past the video's end; what it holds there is not
+        // part of the range.
+        std::vector<double> heard = audio_probe::onsets(audio_probe::decodeAudio(out));
+        heard.erase(std::remove_if(heard.begin(), heard.end(),
+                                   [&](double onset) { return onset > at - 1e-3; }),
+                    heard.end());
+        ASSERT_EQ(heard.size(), expected.size());
+        for (size_t i = 0; i < heard.size(); ++i)
+            EXPECT_NEAR(heard[i], expected[i].first, expected[i].second) << "click " << i;
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+    }
+}
+
+// A fragmented file's fragments each start at a video keyframe, with audio that began a
+// little before it in the fragment before: the packet that covers the range's start is
+// copied, at its place.
+TEST(PassthroughExport, AFragmentedRangeStartsWithTheAudioPacketThatCoversIt) {
+    const fs::path source = fixture("fragmented.mp4");
+    const media_probe::File original = media_probe::probe(source);
+    const std::vector<Packet> sourceAudio = audioPackets(original);
+    const double start = 2 + 1.0 / 15; // the keyframe (B-frames delay the first picture)
+    const Packet* covering = nullptr;
+    for (const Packet& packet : sourceAudio)
+        if (packet.ptsSeconds() <= start && packet.endSeconds() > start)
+            covering = &packet;
+    ASSERT_NE(covering, nullptr);
+    const media_probe::File out =
+        media_probe::probe(runPassthrough("passthrough_fragmented", {{source, start, start + 4}}));
+    const std::vector<Packet> audio = audioPackets(out);
+    const auto copied = std::find_if(audio.begin(), audio.end(),
+                                     [&](const Packet& p) { return p.hash == covering->hash; });
+    ASSERT_NE(copied, audio.end());
+    EXPECT_NEAR(copied->ptsSeconds(), covering->ptsSeconds() - start, 1e-3);
+}
+
+// The pictures a file shows before `end` seconds: decoded, in presentation order, each shown
+// for at least a millisecond (an end keyframe that only its leading pictures need is shown
+// for one tick).
+std::vector<media_probe::Picture> shownPictures(const fs::path& file, double end) {
+    std::vector<media_probe::Picture> pictures = media_probe::decodeVideo(file).pictures;
+    std::sort(pictures.begin(), pictures.end(),
+              [](const auto& a, const auto& b) { return a.time < b.time; });
+    std::vector<media_probe::Picture> shown;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if ((i + 1 < pictures.size() ? pictures[i + 1].time : end) - pictures[i].time >= 1e-3)
+            shown.push_back(std::move(pictures[i]));
+    return shown;
+}
+
+// Open GOPs: the pictures stored after the range's end keyframe but shown before it
+// (leading pictures) are part of the range, and a join that starts at an HEVC CRA picture
+// does not mix its picture order with the range before it.
+TEST(PassthroughExport, ShowsEveryPictureOfTheRangeWithOpenGops) {
+    for (const char* name : {"hevc_open_gop.mp4", "h264_open_gop.mp4"}) {
+        SCOPED_TRACE(name);
+        const fs::path source = fixture(name);
+        std::vector<media_probe::Picture> range;
+        for (media_probe::Picture& picture : shownPictures(source, 6.0))
+            if (picture.time >= 1.5 - 1e-3 && picture.time < 4.5 - 1e-3)
+                range.push_back(std::move(picture));
+        ASSERT_EQ(range.size(), 90u);
+        const fs::path out =
+            runPassthrough("passthrough_open_gop", {{source, 1.5, 4.5}, {source, 1.5, 4.5}});
+        EXPECT_EQ(media_probe::decodeVideo(out).errors, 0);
+        const std::vector<media_probe::Picture> shown = shownPictures(out, 6.0);
+        ASSERT_EQ(shown.size(), 2 * range.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const media_probe::Picture& expected = range[i % range.size()];
+            const double offset = i < range.size() ? 1.5 : -1.5;
+            EXPECT_NEAR(shown[i].time, expected.time - offset, 1e-3) << "picture " << i;
+            EXPECT_EQ(shown[i].luma, expected.luma) << "picture " << i;
+        }
+        // The audio of the second range still starts with its video.
+        const std::vector<Packet> audio = audioPackets(media_probe::probe(out));
+        const Packet* second = audioNear(audio, 3.0);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NEAR(second->ptsSeconds(), 3.0, second->duration * av_q2d(second->timeBase));
+    }
 }
 
 TEST(PassthroughExport, FailsWhenASourceEndsBeforeItsRange) {

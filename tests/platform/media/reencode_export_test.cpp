@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,18 +28,26 @@ VideoComposition plainComposition(const Composition& composition, CGSize size,
     return rendering;
 }
 
-TEST(ReencodeExport, EncodesH264HighAndAacAtTheCompositionsConstantRate) {
-    const Composition composition =
-        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 2}, {fixture("no_audio.mp4"), 2, 4}});
-    const fs::path out = scratchDirectory("reencode_settings") / "out.mp4";
+// Re-encodes the composition drawn plainly at `size` into `name`'s scratch folder; the
+// export must end with its progress full.
+fs::path exportPlainly(const Composition& composition, CGSize size, CMTime frameDuration,
+                       const std::string& name) {
+    const fs::path out = scratchDirectory(name) / "out.mp4";
     const CreatedFile file(out);
     ExportProgress progress;
-    // 25 frames a second out of 30 fps sources.
-    exportReencoded({composition,
-                     plainComposition(composition, {320, 240}, CMTime::make(2400, 60000)), file,
+    exportReencoded({composition, plainComposition(composition, size, frameDuration), file,
                      MovieFileType::MPEG4},
                     progress, {});
     EXPECT_EQ(progress.fraction(), 1.0f);
+    return out;
+}
+
+TEST(ReencodeExport, EncodesH264HighAndAacAtTheCompositionsConstantRate) {
+    const Composition composition =
+        compositionOfPieces({{fixture("gop2_9s.mp4"), 0, 2}, {fixture("no_audio.mp4"), 2, 4}});
+    // 25 frames a second out of 30 fps sources.
+    const fs::path out =
+        exportPlainly(composition, {320, 240}, CMTime::make(2400, 60000), "reencode_settings");
 
     const media_probe::File probed = media_probe::probe(out);
     const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
@@ -86,6 +100,69 @@ TEST(ReencodeExport, DrawsEachSegmentWithItsOwnLayerTransform) {
     EXPECT_LT(landscape.meanLuma(0, 0, 1080, 650), 20);
     EXPECT_GT(landscape.meanLuma(0, 664, 1080, 1256), 150);
     EXPECT_LT(landscape.meanLuma(0, 1270, 1080, 1920), 20);
+}
+
+TEST(ReencodeExport, PlacesEachSegmentsAudioAtItsTimeWithSilenceAround) {
+    // 44.1 kHz audio resampled, then a clip whose audio starts 0.5 s after its picture.
+    const Composition composition = compositionOfPieces(
+        {{fixture("audio44k.mp4"), 0, 2}, {fixture("export_late_audio.mp4"), 0, 2}});
+    const fs::path out =
+        exportPlainly(composition, {320, 240}, CMTime::make(2000, 60000), "reencode_audio");
+    const media_probe::File probed = media_probe::probe(out);
+    const media_probe::Stream& audio = probed.streams[probed.streamOf(AVMEDIA_TYPE_AUDIO)];
+    EXPECT_EQ(audio.sampleRate, 48000);
+    const std::vector<media_probe::Packet> sound = probed.packetsOf(audio.index);
+    EXPECT_NEAR(sound.back().endSeconds(), 4.0, 0.03);
+    // Silence encodes to a few bytes a packet, a tone to many more.
+    auto largestWithin = [&](double start, double end) {
+        size_t largest = 0;
+        for (const media_probe::Packet& packet : sound)
+            if (packet.ptsSeconds() >= start && packet.endSeconds() <= end)
+                largest = std::max(largest, packet.size);
+        return largest;
+    };
+    auto smallestWithin = [&](double start, double end) {
+        size_t smallest = SIZE_MAX;
+        for (const media_probe::Packet& packet : sound)
+            if (packet.ptsSeconds() >= start && packet.endSeconds() <= end)
+                smallest = std::min(smallest, packet.size);
+        return smallest;
+    };
+    const size_t silence = largestWithin(2.05, 2.45);
+    EXPECT_LT(silence * 4, smallestWithin(0.1, 1.9));
+    EXPECT_LT(silence * 4, smallestWithin(2.6, 3.9));
+}
+
+// The options x264 records in its stream ("... threads=13 ... rc_lookahead=10 ..."): the
+// value of one, or -1.
+int x264Option(const fs::path& file, const std::string& name) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t options = bytes.find("x264 - core");
+    if (options == std::string::npos)
+        return -1;
+    const size_t at = bytes.find(" " + name + "=", options);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(bytes.c_str() + at + name.size() + 2);
+}
+
+TEST(ReencodeExport, TheEncoderKeepsFewFramesInFlightWhateverTheCores) {
+    // x264 on its own runs one and a half frame threads per core and looks 40 frames
+    // ahead, each a full picture held: a gigabyte of 1080p on a many-core machine.
+    const Composition composition =
+        compositionOfPieces({{fixture("export_portrait_1080.mp4"), 0, 1}});
+    const fs::path out = scratchDirectory("reencode_frames_in_flight") / "out.mp4";
+    const CreatedFile file(out);
+    ExportProgress progress;
+    exportReencoded({composition,
+                     plainComposition(composition, {1080, 1920}, CMTime::make(2000, 60000)), file,
+                     MovieFileType::MPEG4},
+                    progress, {});
+    const int threads = x264Option(out, "threads");
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 13);
+    EXPECT_EQ(x264Option(out, "rc_lookahead"), 10);
 }
 
 } // namespace

@@ -65,8 +65,6 @@ TEST(SampleReader, AFileCutShortFailsInsteadOfEndingEarly) {
         }
         FAIL() << "expected a MediaError";
     } catch (const MediaError& error) {
-        EXPECT_STREQ(
-            error.what(),
-            "truncated.mp4: The file is incomplete: it ends before its last video sample.");
+        EXPECT_STREQ(error.what(), "The file is incomplete: it ends before its last video sample.");
     }
 }

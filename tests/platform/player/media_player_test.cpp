@@ -228,6 +228,37 @@ TEST_F(PlayerTest, ExactSeekAndFrameSteps) {
     EXPECT_FALSE(player.playing());
 }
 
+// mpv never restarts playback for a seek it cannot make: one asked for once its file went
+// away is answered with an error, one under way when the file goes ends with the file.
+// Either way the seek is over, and steps are not held back.
+TEST_F(PlayerTest, ASeekWhoseFileWentAwayEnds) {
+    const fs::path file = fixture("gop2_9s.mp4");
+    mpv_handle* handle = player.core()->handle();
+    const char* stop[] = {mpv::command::stop, nullptr};
+    auto idle = [&] {
+        int yes = 0;
+        return mpv_get_property(handle, mpv::property::idleActive, MPV_FORMAT_FLAG, &yes) >= 0 &&
+               yes;
+    };
+    for (const bool seekFirst : {false, true}) {
+        SCOPED_TRACE(seekFirst ? "seek, then the file goes" : "the file goes, then a seek");
+        times.clear();
+        load(file);
+        if (seekFirst)
+            player.seek(CMTime::fromSeconds(4.5, 60000));
+        ASSERT_GE(mpv_command(handle, stop), 0);
+        ASSERT_TRUE(eventually(idle));
+        if (!seekFirst)
+            player.seek(CMTime::fromSeconds(4.5, 60000));
+        player.step(1);
+        EXPECT_TRUE(eventually([&] { return !player.seeking(); }));
+        // A step back is a seek of its own, answered the same way.
+        player.step(-1);
+        EXPECT_TRUE(eventually([&] { return !player.seeking(); }));
+        player.replaceCurrentItem(std::nullopt);
+    }
+}
+
 TEST_F(PlayerTest, ObserverFiresWhilePlayingAndStopsAfterRemoval) {
     load(fixture("gop2_9s.mp4"));
     player.seek(CMTime::make(1, 1));
@@ -356,12 +387,24 @@ TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
                                      }));
 }
 
+// The player's window in a process without a session bus address: a test run with one
+// runs the test again in a child process without it.
+class PlayerWithoutSessionBus : public PlayerTest {
+protected:
+    static bool hasBus() { return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"); }
+
+    void SetUp() override {
+        if (!hasBus())
+            PlayerTest::SetUp();
+    }
+};
+
 // A machine with no session bus and no sound device, as a fresh one: playing a clip with
 // sound starts no other process (an audio output that autolaunched D-Bus once forked this
 // process in the middle of playback, and the child hung under the sanitizers), and the
 // sound goes to the desktop's sound server, to ALSA or to nowhere while the picture plays.
-TEST(PlayerWithoutSessionBus, PlaysAClipWithSoundAndStartsNoProcess) {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+TEST_F(PlayerWithoutSessionBus, PlaysAClipWithSoundAndStartsNoProcess) {
+    if (hasBus()) {
         EXPECT_TRUE(
             passesInChildProcess("PlayerWithoutSessionBus.*", [](QProcessEnvironment& environment) {
                 environment.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -370,18 +413,6 @@ TEST(PlayerWithoutSessionBus, PlaysAClipWithSoundAndStartsNoProcess) {
     }
     // This process's own display server runs already.
     const std::set<pid_t> before = childProcesses();
-    QQuickWindow window;
-    window.resize(320, 240);
-    auto* surface = new PlayerSurface(window.contentItem());
-    surface->setSize(QSizeF(320, 240));
-    MediaPlayer player{MpvOptions{"no"}};
-    surface->setPlayer(&player);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    std::vector<double> times;
-    player.addPeriodicTimeObserver(CMTime::make(1, 30),
-                                   [&](const CMTime& time) { times.push_back(time.seconds()); });
-
     std::set<pid_t> started;
     auto watch = [&] {
         for (pid_t pid : childProcesses())

@@ -46,6 +46,9 @@ public:
         T* found = m_window->findChild<T*>(name);
         if (!found)
             found = m_window->contentItem()->findChild<T*>(name);
+        // Items a Repeater or a view made have a visual parent only.
+        if (!found)
+            found = qobject_cast<T*>(findInScene(m_window->contentItem(), name));
         if (!found)
             throw std::runtime_error("no item named " + name.toStdString());
         return found;
@@ -62,6 +65,16 @@ public:
     QImage grab() const { return m_window->grabWindow(); }
 
 private:
+    static QQuickItem* findInScene(QQuickItem* item, const QString& name) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = findInScene(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 };

@@ -1,0 +1,72 @@
+// A passthrough export of a whole 2-hour 360p30 file (216,000 video and 337,500 audio
+// samples), side by side in the same run with `ffmpeg -map 0 -c copy` of the same file and
+// with `cp` of a file of the output's size: time and peak memory of each, and their ratios.
+// The file lives in PLONTRIM_BENCH_MEDIA (default: "media" beside this program) and is
+// made once if missing. Run from an optimised build without sanitizers.
+// Usage: passthrough_long_bench [--cli PATH] [--runs N]
+
+#include "support/bench_tools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace bench;
+
+int main(int argc, char* argv[]) {
+    const std::optional<Options> options = parseOptions(argc, argv, 3);
+    if (!options)
+        return 2;
+    try {
+        // 60 s encoded once and copied 120 times end to end.
+        const fs::path source =
+            makeMedia(options->media, "long-2h-360p.mp4", "640x360", "-b:v 300k", 60, 120);
+        const fs::path work = options->media / "passthrough-long-bench";
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const fs::path ours = work / "ours.mp4";
+        const fs::path theirs = work / "theirs.mp4";
+        const fs::path copied = work / "copied.mp4";
+
+        const std::vector<std::string> export_ = {options->cli.string(), "export", "--out",
+                                                  ours.string(),         "--in",   source.string()};
+        const std::vector<std::string> ffmpegCopy = {
+            "ffmpeg", "-nostdin", "-v", "error", "-i", source.string(),
+            "-map",   "0",        "-c", "copy",  "-y", theirs.string()};
+        std::vector<double> oursTimes, ffmpegTimes, cpTimes;
+        long oursPeak = 0, ffmpegPeak = 0;
+        for (int i = 0; i < options->runs; ++i) {
+            for (const fs::path& file : {ours, theirs, copied})
+                fs::remove(file);
+            const Run mine = run(export_);
+            const Run reference = run(ffmpegCopy);
+            oursTimes.push_back(mine.seconds);
+            ffmpegTimes.push_back(reference.seconds);
+            oursPeak = std::max(oursPeak, mine.peakKilobytes);
+            ffmpegPeak = std::max(ffmpegPeak, reference.peakKilobytes);
+            cpTimes.push_back(run({"cp", ours.string(), copied.string()}).seconds);
+        }
+        const double oursSeconds = median(oursTimes);
+        const double ffmpegSeconds = median(ffmpegTimes);
+        const double cpSeconds = median(cpTimes);
+        std::printf("passthrough of a whole 2-hour 360p30 file (%.1f MB in, %.1f MB out)\n",
+                    double(fs::file_size(source)) / 1e6, double(fs::file_size(ours)) / 1e6);
+        std::printf("  time:   ours %.3f s, ffmpeg -map 0 -c copy %.3f s, cp %.3f s\n", oursSeconds,
+                    ffmpegSeconds, cpSeconds);
+        std::printf("  memory: ours %.1f MB, ffmpeg %.1f MB\n", double(oursPeak) / 1024,
+                    double(ffmpegPeak) / 1024);
+        std::printf("  ratio to ffmpeg: time %.3f (goal <= 1.0), memory %.3f (goal <= 1.0); "
+                    "time to cp %.3f\n",
+                    oursSeconds / ffmpegSeconds, double(oursPeak) / double(ffmpegPeak),
+                    oursSeconds / cpSeconds);
+        fs::remove_all(work);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+#include "platform/media/reencode_codecs.h"
+
+#include <algorithm>
+#include <sched.h>
+#include <thread>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+const std::string encodeContext = "Couldn’t re-encode the video";
+
+// Decoding runs several times faster than the encoder: a second thread covers heavier
+// sources, and every further one holds pictures of its own for nothing.
+constexpr int decoderThreads = 2;
+
+// x264 keeps a picture and its reconstruction per frame thread (about 21 MB at 1080p) and by
+// default runs one and a half threads per core: a gigabyte on a 16-core machine. Its default
+// stands on small machines, where the extra threads hide the waits between frames; beyond
+// about a dozen, more threads buy little speed at 1080p, each at the price of its pictures.
+constexpr int encoderFrameThreads = 13;
+// Frames the rate control looks ahead (x264's medium looks at 40, each a picture of its own
+// held); ten keep the macroblock tree's gain at a quarter of the memory.
+constexpr const char* encoderLookahead = "10";
+
+// A context for an encoder the library may have been built without.
+CodecContext allocateEncoder(const AVCodec* codec, const char* name) {
+    if (codec == nullptr)
+        throw MediaError(name, AVERROR_ENCODER_NOT_FOUND);
+    CodecContext context(avcodec_alloc_context3(codec));
+    if (!context)
+        throw MediaError(encodeContext, AVERROR(ENOMEM));
+    return context;
+}
+
+} // namespace
+
+int usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(CPU_COUNT(&allowed), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+CodecContext openDecoder(const AVStream* stream, const std::string& name) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr)
+        throw MediaError(name, AVERROR_DECODER_NOT_FOUND);
+    CodecContext context(avcodec_alloc_context3(codec));
+    if (!context)
+        throw MediaError(name, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), name);
+    context->pkt_timebase = stream->time_base;
+    context->thread_count = std::min(usableProcessors(), decoderThreads);
+    checkAv(avcodec_open2(context.get(), codec, nullptr), name);
+    return context;
+}
+
+CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, bool globalHeader) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    CodecContext context = allocateEncoder(codec, "libx264");
+    context->width = width;
+    context->height = height;
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->sample_aspect_ratio = {1, 1};
+    context->time_base = frameDuration;
+    context->framerate = av_inv_q(frameDuration);
+    context->thread_count = std::clamp(usableProcessors() * 3 / 2, 1, encoderFrameThreads);
+    if (globalHeader)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(context->priv_data, "preset", "medium", 0);
+    av_opt_set(context->priv_data, "crf", "18", 0);
+    av_opt_set(context->priv_data, "profile", "high", 0);
+    av_opt_set(context->priv_data, "rc-lookahead", encoderLookahead, 0);
+    checkAv(avcodec_open2(context.get(), codec, nullptr), encodeContext);
+    return context;
+}
+
+CodecContext openAudioEncoder(int channels, bool globalHeader) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    CodecContext context = allocateEncoder(codec, "aac");
+    context->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    context->sample_rate = reencodedSampleRate;
+    av_channel_layout_default(&context->ch_layout, channels);
+    context->bit_rate = 192000;
+    context->profile = FF_PROFILE_AAC_LOW;
+    context->time_base = reencodedSampleTimeBase;
+    if (globalHeader)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    checkAv(avcodec_open2(context.get(), codec, nullptr), encodeContext);
+    return context;
+}

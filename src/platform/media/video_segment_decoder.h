@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/media/av_handles.h"
+#include "platform/media/composition.h"
+#include "platform/media/export_source.h"
+
+#include <optional>
+#include <string>
+
+// A decoded picture of a video segment and when it shows on the composition's timeline.
+struct SegmentPicture {
+    Frame frame;
+    double time = 0; // seconds
+};
+
+// Decodes the pictures of one video segment: reading starts at the sync sample at or
+// before the segment's range and stops at its end; only pictures within the range come out,
+// in presentation order.
+class VideoSegmentDecoder {
+public:
+    // Opens the segment's file and seeks. Throws MediaError.
+    explicit VideoSegmentDecoder(const CompositionSegment& segment);
+
+    // The next picture within the range; none at the end. Throws MediaError, with "End of
+    // file" when the range holds no picture at all.
+    std::optional<SegmentPicture> next();
+
+private:
+    // Feeds the decoder one more packet of the range, or its end; false once all was fed.
+    bool feed();
+
+    std::string m_name;
+    ExportSource m_source;
+    CodecContext m_decoder;
+    int64_t m_startTs;
+    int64_t m_endTs;
+    double m_placedStart;
+    double m_tick;
+    Packet m_packet;
+    Frame m_frame;
+    bool m_started = false; // a sync sample at or after the range's start was sent
+    bool m_fed = false;     // the decoder was told the end
+    int m_pictures = 0;
+};

@@ -1,0 +1,63 @@
+#include "platform/media/video_segment_decoder.h"
+
+#include "support/export_composition.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+CompositionSegment segmentOf(const std::filesystem::path& file, double start, double end,
+                             CMTime placedAt) {
+    CompositionSegment segment =
+        compositionOfPieces({{file, start, end}}).videoTrack()->segments().front();
+    segment.compositionStart = placedAt;
+    return segment;
+}
+
+std::vector<double> decodedTimes(const CompositionSegment& segment) {
+    VideoSegmentDecoder decoder(segment);
+    std::vector<double> times;
+    while (std::optional<SegmentPicture> picture = decoder.next()) {
+        EXPECT_NE(picture->frame, nullptr);
+        times.push_back(picture->time);
+    }
+    return times;
+}
+
+TEST(VideoSegmentDecoder, GivesEveryPictureOfTheRangeInOrderAtItsPlaceOnTheTimeline) {
+    struct Case {
+        const char* fixture;
+        double start;
+        double end;
+        double rate;
+    };
+    // B-frames in both; the second's timestamps are not whole thirtieths.
+    const Case cases[] = {{"gop2_9s.mp4", 2, 4, 30}, {"fps2997.mp4", 4.004, 6.006, 30000.0 / 1001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::vector<double> times =
+            decodedTimes(segmentOf(fixture(c.fixture), c.start, c.end, CMTime::make(5, 1)));
+        ASSERT_EQ(times.size(), 60u);
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(times[i], 5 + i / c.rate, 1e-6) << i;
+    }
+}
+
+TEST(VideoSegmentDecoder, ARangeWithoutAPictureFailsAsEndOfFile) {
+    CompositionSegment segment = segmentOf(fixture("gop2_9s.mp4"), 2, 4, CMTime::zero());
+    // Shorter than a frame, and off the sync sample it would need.
+    segment.sourceRange = CMTimeRange::make(CMTime::make(20010, 10000), CMTime::make(50, 10000));
+    VideoSegmentDecoder decoder(segment);
+    try {
+        decoder.next();
+        FAIL() << "a picture came out";
+    } catch (const MediaError& error) {
+        EXPECT_EQ(error.code(), AVERROR_EOF);
+        EXPECT_NE(std::string(error.what()).find("gop2_9s.mp4"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
