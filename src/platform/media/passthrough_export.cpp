@@ -442,7 +442,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
         if (total > 0 && written[*earliest]->mediaType() == MediaType::Video)
             progress.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
         filled[*earliest] = false;
-        writer.write(packet);
+        writer.writeInOrder(packet);
     }
     writer.finish();
     progress.advance(1.0f);
