@@ -52,6 +52,8 @@ Item {
 
       Text {
         objectName: "aboutTagline"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: ToolDescriptors.tagline
         color: "white"
         font.pixelSize: 27
@@ -76,6 +78,8 @@ Item {
 
         Text {
           objectName: "aboutVersionCaption"
+          Accessible.role: Accessible.StaticText
+          Accessible.name: text
           text: "VERSION"
           color: PlonStyle.muted
           font.pixelSize: 10
@@ -83,6 +87,8 @@ Item {
         }
         Text {
           objectName: "aboutVersion"
+          Accessible.role: Accessible.StaticText
+          Accessible.name: text
           text: about.version
           color: "white"
           font.pixelSize: 22
@@ -90,6 +96,8 @@ Item {
         }
         Text {
           objectName: "aboutOffline"
+          Accessible.role: Accessible.StaticText
+          Accessible.name: text
           text: "Works completely offline.\n" + about.filesStayLocal
           color: "white"
           font.pixelSize: 13
@@ -119,6 +127,7 @@ Item {
           text: "Done"
           primary: true
           onClicked: about.done()
+          Accessible.onPressAction: about.done()
         }
       }
     }

@@ -3,38 +3,45 @@ import QtQuick.Controls.Basic
 import PlonTrim
 
 // A link to the maker's website: the leading text, the site's name underlined in the
-// accent colour, the trailing text. Pressing it asks for the site to be opened.
-AbstractButton {
+// accent colour, the trailing text. A click, or the accessibility press, asks for the
+// site to be opened.
+Item {
   id: link
   required property string host
   property string leading: ""
   property string trailing: ""
   readonly property string helpText: "Opens the PlonTools website"
+  readonly property bool hovered: hover.hovered
+
+  signal clicked()
 
   function escaped(text) {
     return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
   }
 
-  padding: 0
-  hoverEnabled: true
-  font.pixelSize: 12
-  font.weight: Font.Medium
+  implicitWidth: label.implicitWidth
+  implicitHeight: label.implicitHeight
 
-  contentItem: Text {
+  Text {
+    id: label
     objectName: "websiteLinkText"
-    width: link.availableWidth
+    width: link.width > 0 ? link.width : implicitWidth
     wrapMode: Text.Wrap
     horizontalAlignment: Text.AlignLeft
     textFormat: Text.StyledText
-    font: link.font
+    font.pixelSize: 12
+    font.weight: Font.Medium
     color: PlonStyle.muted
     text: link.escaped(link.leading) + "<u><font color=\"" + PlonStyle.accent + "\">"
           + link.escaped(link.host) + "</font></u>" + link.escaped(link.trailing)
-    Accessible.ignored: true
   }
 
   HoverHandler {
+    id: hover
     cursorShape: Qt.PointingHandCursor
+  }
+  TapHandler {
+    onTapped: link.clicked()
   }
 
   ToolTip.visible: hovered
@@ -44,4 +51,5 @@ AbstractButton {
   Accessible.role: Accessible.Link
   Accessible.name: leading + host + trailing
   Accessible.description: helpText
+  Accessible.onPressAction: link.clicked()
 }

@@ -71,6 +71,8 @@ MediaDrop {
           Text {
             id: versionText
             objectName: "welcomeVersion"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             x: title.implicitWidth + 10
             y: title.titleBaseline - baselineOffset
             text: "v" + welcome.version
@@ -96,6 +98,8 @@ MediaDrop {
 
         Text {
           objectName: "welcomeDetail"
+          Accessible.role: Accessible.StaticText
+          Accessible.name: text
           text: ToolDescriptors.entryDetail
           color: PlonStyle.muted
           font.pixelSize: 14
@@ -114,16 +118,20 @@ MediaDrop {
             text: ToolDescriptors.openTitle
             primary: true
             onClicked: welcome.open()
+            Accessible.onPressAction: welcome.open()
           }
           PlonButton {
             objectName: "welcomeWorkspaceButton"
             text: "Open Workspace"
             onClicked: welcome.continueToWorkspace()
+            Accessible.onPressAction: welcome.continueToWorkspace()
           }
         }
 
         Text {
           objectName: "welcomeDropHint"
+          Accessible.role: Accessible.StaticText
+          Accessible.name: text
           visible: welcome.state.ready
           text: "You can also drop files here."
           color: PlonStyle.muted
@@ -146,6 +154,8 @@ MediaDrop {
           }
           Text {
             objectName: "welcomeStartingText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "Starting " + ToolDescriptors.name + "…"
             color: PlonStyle.muted
             font.pixelSize: 12

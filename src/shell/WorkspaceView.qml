@@ -59,6 +59,7 @@ MediaDrop {
             size: 43
           }
           onClicked: workspace.about()
+          Accessible.onPressAction: workspace.about()
           ToolTip.visible: hovered
           ToolTip.delay: 600
           ToolTip.text: "About " + ToolDescriptors.name
@@ -82,6 +83,7 @@ MediaDrop {
           text: ToolDescriptors.openTitle
           enabled: !workspace.workbench.busy
           onClicked: workspace.pick()
+          Accessible.onPressAction: if (enabled) workspace.pick()
         }
       }
 

@@ -22,8 +22,9 @@ RowLayout {
     text: "Cuts snap to the nearest keyframe so exports stay fast and lossless."
     color: PlonStyle.muted
     font.pixelSize: 11
-    elide: Text.ElideLeft
-    Layout.maximumWidth: implicitWidth
-    Layout.fillWidth: true
+    // Gives way, elided, only when the row is too narrow for both texts.
+    elide: Text.ElideRight
+    Layout.preferredWidth: implicitWidth
+    Layout.minimumWidth: 0
   }
 }

@@ -16,10 +16,11 @@ const std::string encodeContext = "Couldn’t re-encode the video";
 // sources, and every further one holds pictures of its own for nothing.
 constexpr int decoderThreads = 2;
 
-// x264 keeps a picture and its reconstruction per frame thread (about 24 MB at 1080p) and by
-// default runs one and a half threads per core: a gigabyte on a 16-core machine. Beyond
-// about ten, more threads buy little speed at 1080p, each at the price of its pictures.
-constexpr int encoderFrameThreads = 11;
+// x264 keeps a picture and its reconstruction per frame thread (about 21 MB at 1080p) and by
+// default runs one and a half threads per core: a gigabyte on a 16-core machine. Its default
+// stands on small machines, where the extra threads hide the waits between frames; beyond
+// about a dozen, more threads buy little speed at 1080p, each at the price of its pictures.
+constexpr int encoderFrameThreads = 13;
 // Frames the rate control looks ahead (x264's medium looks at 40, each a picture of its own
 // held); ten keep the macroblock tree's gain at a quarter of the memory.
 constexpr const char* encoderLookahead = "10";
@@ -67,7 +68,7 @@ CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, b
     context->sample_aspect_ratio = {1, 1};
     context->time_base = frameDuration;
     context->framerate = av_inv_q(frameDuration);
-    context->thread_count = std::min(usableProcessors(), encoderFrameThreads);
+    context->thread_count = std::clamp(usableProcessors() * 3 / 2, 1, encoderFrameThreads);
     if (globalHeader)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(context->priv_data, "preset", "medium", 0);

@@ -5,6 +5,7 @@
 #include "platform/media/encoder_output.h"
 #include "platform/media/export_source.h"
 #include "platform/media/frame_slots.h"
+#include "platform/media/huge_pages.h"
 #include "platform/media/layer_renderer.h"
 #include "platform/media/reencode_codecs.h"
 #include "platform/media/stage_pipeline.h"
@@ -182,6 +183,7 @@ void exportReencoded(const ExportRequest& request, ExportProgress& progress,
     const CompositionTrack* video = request.composition.videoTrack();
     if (video == nullptr || video->segments().empty())
         throw MediaError("There is no video to export", AVERROR(EINVAL));
+    const HugePagesOff ordinaryPages;
     const VideoPlan plan =
         planVideo(*video, request.videoComposition ? &*request.videoComposition : nullptr);
 

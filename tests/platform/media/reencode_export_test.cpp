@@ -133,7 +133,7 @@ TEST(ReencodeExport, PlacesEachSegmentsAudioAtItsTimeWithSilenceAround) {
     EXPECT_LT(silence * 4, smallestWithin(2.6, 3.9));
 }
 
-// The options x264 records in its stream ("... threads=11 ... rc_lookahead=10 ..."): the
+// The options x264 records in its stream ("... threads=13 ... rc_lookahead=10 ..."): the
 // value of one, or -1.
 int x264Option(const fs::path& file, const std::string& name) {
     std::ifstream in(file, std::ios::binary);
@@ -161,7 +161,7 @@ TEST(ReencodeExport, TheEncoderKeepsFewFramesInFlightWhateverTheCores) {
                     progress, {});
     const int threads = x264Option(out, "threads");
     EXPECT_GE(threads, 1);
-    EXPECT_LE(threads, 11);
+    EXPECT_LE(threads, 13);
     EXPECT_EQ(x264Option(out, "rc_lookahead"), 10);
 }
 

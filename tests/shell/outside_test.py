@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""The real plontrim binary seen from outside, as a person and their desktop see it: the
+windows it puts on its own X server, the exit codes of later launches on its private
+session bus, the accessibility tree it publishes over AT-SPI (found by role and name,
+pressed through the accessibility actions), and the files it writes.
+
+Usage: outside_test.py PLONTRIM FIXTURE_RECIPES"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from outside_sandbox import Sandbox  # noqa: E402
+
+PLONTRIM = os.path.abspath(sys.argv.pop(1))
+RECIPES = os.path.abspath(sys.argv.pop(1))
+
+box = Sandbox()
+box.use_for_this_process()
+import pyatspi  # noqa: E402  (connects to the sandbox's accessibility bus on import)
+
+FIXTURES = tempfile.mkdtemp(prefix="plontrim-fixtures-")
+
+
+def fixture(name):
+    path = os.path.join(FIXTURES, name)
+    if not os.path.exists(path):
+        subprocess.run(["bash", os.path.join(RECIPES, name + ".sh"), path], check=True)
+    return path
+
+
+def wait_for(condition, timeout=20, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def walk(node):
+    """The node and everything under it; parts that vanish while being read are skipped."""
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    yield node
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            yield from walk(child)
+
+
+def describe(node):
+    """(role, name), or None for a node that has gone."""
+    try:
+        return node.getRoleName(), node.name
+    except Exception:
+        return None
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "PlonTrim":
+            return app
+    return None
+
+
+def readables():
+    """(role, name) of everything on screen in the app."""
+    app = application()
+    if app is None:
+        return []
+    return [described for node in walk(app) if showing(node) and (described := describe(node))]
+
+
+def find(role, name, timeout=20):
+    def look():
+        app = application()
+        if app is None:
+            return None
+        for node in walk(app):
+            if describe(node) == (role, name) and showing(node):
+                return node
+        return None
+    return wait_for(look, timeout, "%s %r" % (role, name))
+
+
+def act(node, action):
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    for i, candidate in enumerate(names):
+        if candidate.lower() == action.lower():
+            actions.doAction(i)
+            return
+    raise AssertionError("%r offers %s, not %s" % (node.name, names, action))
+
+
+def press(node):
+    act(node, "Press")
+
+
+def press_opening_a_panel(node):
+    """Presses a button whose action runs a modal panel: the app answers the press only when
+    the panel closes, so the answer is not waited for."""
+    pyatspi.setTimeout(800, 15000)
+    try:
+        press(node)
+    except Exception as error:
+        if "reply" not in str(error):
+            raise
+    finally:
+        pyatspi.setTimeout(25000, 15000)
+
+
+class RunningApp:
+    def __init__(self, *files, cwd=None):
+        self.process = box.start(PLONTRIM, *files, cwd=cwd)
+
+    def launch_again(self, *files, cwd=None):
+        later = box.start(PLONTRIM, *files, cwd=cwd)
+        out, err = later.communicate(timeout=30)
+        return later.returncode, err
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        out, err = self.process.communicate(timeout=30)
+        return err
+
+
+class OutsideTest(unittest.TestCase):
+    def start(self, *files, cwd=None):
+        app = RunningApp(*files, cwd=cwd)
+        self.addCleanup(app.close)
+        return app
+
+    def workspace_on_screen(self):
+        return [w for w in box.windows() if w[0] == "PlonTrim" and w[1] == 940 and w[2] >= 690]
+
+
+class Windows(OutsideTest):
+    def test_a_plain_start_shows_the_770_by_418_welcome_window(self):
+        self.start()
+        wait_for(lambda: box.windows() == [("PlonTrim", 770, 418)], what="the welcome window")
+        find("push button", "Open Videos…")
+        on_screen = readables()
+        for expected in [("heading", "PlonTrim"), ("heading", "Make the cut."),
+                         ("label", "v1.1"), ("label", "Trim a video or join up to three clips."),
+                         ("push button", "Open Workspace"),
+                         ("label", "You can also drop files here."),
+                         ("link", "Free and one-off purchase software at plontools.org")]:
+            self.assertIn(expected, on_screen)
+
+        press(find("push button", "Open Workspace"))
+        wait_for(self.workspace_on_screen, what="the workspace")
+        self.assertEqual(len(box.windows()), 1, "the welcome window is gone")
+
+        press(find("push button", "About PlonTrim"))
+        find("label", "Quick trims and joins.")
+        on_screen = readables()
+        for expected in [("label", "VERSION"), ("label", "1.1"),
+                         ("label", "Works completely offline.\nYour files never leave your computer."),
+                         ("link", "Visit plontools.org to discover more free and paid creative "
+                                  "software for Mac.")]:
+            self.assertIn(expected, on_screen)
+        press(find("push button", "Done"))
+        wait_for(lambda: ("About PlonTrim", 730, 392) not in box.windows(), what="about to close")
+
+    def test_a_start_with_a_video_shows_the_workspace_with_the_clip(self):
+        self.start(fixture("gop2_9s.mp4"))
+        wait_for(self.workspace_on_screen, what="the workspace")
+        find("push button", "gop2_9s.mp4")
+        self.assertEqual(len(box.windows()), 1, "no welcome window")
+
+
+class LaterLaunches(OutsideTest):
+    def test_a_later_launch_with_a_file_opens_it_in_the_first_and_exits_0(self):
+        first = self.start()
+        wait_for(lambda: box.windows() == [("PlonTrim", 770, 418)], what="the welcome window")
+        folder = os.path.dirname(fixture("gop2_9s.mp4"))
+        code, err = first.launch_again("gop2_9s.mp4", cwd=folder)
+        self.assertEqual(code, 0, err)
+        wait_for(self.workspace_on_screen, what="the workspace")
+        find("push button", "gop2_9s.mp4")
+        self.assertIsNone(first.process.poll(), "the first instance runs on")
+
+    def test_a_later_plain_launch_brings_a_window_forward_and_exits_0(self):
+        first = self.start()
+        find("push button", "Open Workspace")
+        press(find("push button", "Open Workspace"))
+        wait_for(self.workspace_on_screen, what="the workspace")
+        press(find("push button", "About PlonTrim"))
+        find("push button", "Done")
+        code, err = first.launch_again()
+        self.assertEqual(code, 0, err)
+        self.assertEqual(sum(1 for w in box.windows() if w[0] == "PlonTrim"), 1)
+        self.assertIsNone(first.process.poll())
+
+
+def probe_packets(path, stream):
+    """Each packet of the stream, in file order, as (pts_time, size, keyframe), read by
+    libavformat through ffprobe."""
+    listing = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+         "packet=pts_time,size,flags", "-of", "csv=p=0", path],
+        capture_output=True, text=True, check=True).stdout
+    packets = []
+    for line in listing.split():
+        pts, size, flags = line.split(",")[:3]
+        packets.append((float(pts), int(size), "K" in flags))
+    return packets
+
+
+def probe_duration(path):
+    return float(subprocess.run(
+        ["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path],
+        capture_output=True, text=True, check=True).stdout)
+
+
+class EndToEnd(OutsideTest):
+    def test_two_clips_trimmed_and_joined_through_the_real_save_panel(self):
+        sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
+        first, second = (os.path.join(sources, n) for n in ("first clip.mp4", "second.mp4"))
+        os.link(fixture("gop2_9s.mp4"), first)
+        os.link(fixture("gop2_9s_again.mp4"), second)
+        destination = tempfile.mkdtemp(prefix="plontrim-saved-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
+
+        self.start(first, second)
+        find("push button", "first clip.mp4")
+        find("push button", "second.mp4")
+        # The first clip is selected; its start moves to the next keyframe, 2 s.
+        act(find("slider", "Start marker"), "Increase")
+        wait_for(lambda: ("label", "0:16.00") in readables(), what="a total of 16 s")
+
+        press_opening_a_panel(find("push button", "Export…"))
+        dialog = wait_for(lambda: next((n for n in walk(application()) if n.getRoleName() == "dialog"
+                                        and showing(n)), None), what="the save panel")
+        name_field = next(n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)
+                          and "first clip Joined" in n.queryText().getText(0, -1))
+        chosen = os.path.join(destination, "first clip Joined.mp4")
+        name_field.queryEditableText().setTextContents(chosen)
+        press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Save"))
+
+        find("label", "Video saved", timeout=60)
+        self.assertEqual(os.listdir(destination), ["first clip Joined.mp4"])
+        self.assertEqual([n for n in os.listdir(box.env["TMPDIR"]) if n.startswith("plon-")], [],
+                         "no staged file is left")
+
+        # Passthrough: the video packets are the sources' own, the first clip's from its
+        # 2 s keyframe on, then all of the second's, none decoded or made anew.
+        source = probe_packets(first, "v:0")
+        start = next(i for i, p in enumerate(source) if p[2] and abs(p[0] - 2.0) < 1e-6)
+        copied = [p[1] for p in source[start:]] + [p[1] for p in probe_packets(second, "v:0")]
+        self.assertEqual([p[1] for p in probe_packets(chosen, "v:0")], copied)
+        self.assertAlmostEqual(probe_duration(chosen), 16.0, delta=0.1)
+
+
+if __name__ == "__main__":
+    try:
+        result = unittest.main(exit=False, verbosity=2).result
+    finally:
+        box.close()
+        subprocess.run(["rm", "-rf", FIXTURES])
+    sys.exit(0 if result.wasSuccessful() else 1)
