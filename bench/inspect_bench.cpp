@@ -1,6 +1,7 @@
 // Opening a file in the app costs one inspection. This compares `plontrim-cli inspect`
 // with `ffprobe -select_streams v:0 -show_entries packet=pts,flags` on the same files in
-// the same run, and reports inspection's peak memory:
+// the same run: time, bytes read (`rchar` of /proc/PID/io, against the size of the file's
+// `moov` box) and peak memory, side by side:
 //   - 3 minutes of 1080p30 H.264 at about 15 Mbit/s with 2 s GOPs (about 350 MB);
 //   - 2 hours of low-bitrate 360p30 H.264 with 2 s GOPs.
 // The files are made once with the ffmpeg command line and kept in PLONTRIM_BENCH_MEDIA
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,42 @@
 
 namespace fs = std::filesystem;
 using namespace bench;
+
+namespace {
+
+// The size of the file's top-level `moov` box: what reading the header alone costs.
+long long movieBoxSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const long long fileSize = static_cast<long long>(fs::file_size(file));
+    long long offset = 0;
+    while (offset + 8 <= fileSize) {
+        unsigned char header[16] = {};
+        in.seekg(offset);
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        long long size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = (size << 8) | header[i];
+        if (size == 1) {
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | header[i];
+        } else if (size == 0) {
+            size = fileSize - offset;
+        }
+        if (std::string(reinterpret_cast<const char*>(header) + 4, 4) == "moov")
+            return size;
+        if (size < 8)
+            break;
+        offset += size;
+    }
+    return -1;
+}
+
+double megabytes(long long bytes) {
+    return double(bytes) / 1e6;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     const std::optional<Options> options = parseOptions(argc, argv, 5);
@@ -67,9 +105,12 @@ int main(int argc, char* argv[]) {
     std::printf("start-up alone: ffprobe %.3f s, plontrim-cli %.3f s (%.1f MB resident)\n\n",
                 probeStart.seconds, cliStart.seconds, double(cliStart.peakKilobytes) / 1024);
 
-    bool withinGoal = true;
-    std::printf("%-26s %7s %10s %10s %7s %11s %8s %12s\n", "file", "MB", "ffprobe s", "inspect s",
-                "ratio", "net ratio", "peak MB", "above start");
+    bool fastEnough = true, readsLittle = true, smallEnough = true;
+    std::printf("%-26s %7s %7s | %9s %9s %6s %6s | %9s %9s %6s | %8s %8s\n", "file", "MB",
+                "moov MB", "ffprobe s", "inspect s", "ratio", "net", "ffprobe", "inspect", "goal",
+                "ffprobe", "inspect");
+    std::printf("%-26s %7s %7s | %9s %9s %6s %6s | %9s %9s %6s | %8s %8s\n", "", "", "", "", "", "",
+                "ratio", "read MB", "read MB", "", "peak MB", "peak MB");
     for (const Subject& subject : subjects) {
         const std::string file = subject.file.string();
         const std::vector<std::string> ffprobe = {"ffprobe",          "-v",  "error",
@@ -80,24 +121,42 @@ int main(int argc, char* argv[]) {
         run(ffprobe);
         run(inspect);
         std::vector<double> probeTimes, inspectTimes;
-        long peak = 0;
+        Run probeMost, inspectMost;
         for (int i = 0; i < runs; ++i) {
-            probeTimes.push_back(run(ffprobe).seconds);
-            Run result = run(inspect);
-            inspectTimes.push_back(result.seconds);
-            peak = std::max(peak, result.peakKilobytes);
+            const Run probed = run(ffprobe);
+            const Run inspected = run(inspect);
+            probeTimes.push_back(probed.seconds);
+            inspectTimes.push_back(inspected.seconds);
+            probeMost.peakKilobytes = std::max(probeMost.peakKilobytes, probed.peakKilobytes);
+            probeMost.bytesRead = std::max(probeMost.bytesRead, probed.bytesRead);
+            inspectMost.peakKilobytes =
+                std::max(inspectMost.peakKilobytes, inspected.peakKilobytes);
+            inspectMost.bytesRead = std::max(inspectMost.bytesRead, inspected.bytesRead);
         }
         const double probe = median(probeTimes);
         const double ours = median(inspectTimes);
         const double ratio = ours / probe;
         const double netRatio =
             std::max(0.0, ours - cliStart.seconds) / std::max(1e-9, probe - probeStart.seconds);
-        withinGoal &= ratio <= 0.2;
-        std::printf("%-26s %7.1f %10.3f %10.3f %7.3f %11.3f %8.1f %12.1f\n", subject.what,
-                    double(fs::file_size(subject.file)) / 1e6, probe, ours, ratio, netRatio,
-                    double(peak) / 1024, double(peak - cliStart.peakKilobytes) / 1024);
+        const long long movie = movieBoxSize(subject.file);
+        // What the tool reads besides the file (its own start-up) is counted against it.
+        const bool readGoal =
+            movie > 0 && inspectMost.bytesRead >= 0 && inspectMost.bytesRead <= movie + (1 << 20);
+        const double peak = double(inspectMost.peakKilobytes) / 1024;
+        const double probePeak = double(probeMost.peakKilobytes) / 1024;
+        fastEnough &= ratio <= 0.2;
+        readsLittle &= readGoal;
+        smallEnough &= peak < 50 || peak < probePeak;
+        std::printf("%-26s %7.1f %7.2f | %9.3f %9.3f %6.3f %6.3f | %9.1f %9.2f %6s | %8.1f %8.1f\n",
+                    subject.what, megabytes(static_cast<long long>(fs::file_size(subject.file))),
+                    megabytes(movie), probe, ours, ratio, netRatio, megabytes(probeMost.bytesRead),
+                    megabytes(inspectMost.bytesRead), readGoal ? "met" : "NOT", probePeak, peak);
     }
-    std::printf("\ngoal: inspect at most 0.2 of ffprobe's time on both files: %s\n",
-                withinGoal ? "met" : "not met (see the net ratio)");
+    std::printf("\ngoals on every file:\n"
+                "  time at most 0.2 of ffprobe's:                      %s\n"
+                "  bytes read at most the moov box + 1 MiB:            %s\n"
+                "  peak memory under 50 MB or under ffprobe's own peak: %s\n",
+                fastEnough ? "met" : "not met (see the net ratio)", readsLittle ? "met" : "not met",
+                smallEnough ? "met" : "not met");
     return 0;
 }

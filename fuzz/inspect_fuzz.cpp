@@ -2,6 +2,7 @@
 // must be an ordinary error with a message; a crash, a hang or a leak is a finding.
 
 #include "engine/trim_engine.h"
+#include "platform/media/media_log.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +12,11 @@
 #include <string>
 #include <unistd.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace {
 
 std::filesystem::path inputFile() {
     static const std::filesystem::path path = [] {
-        av_log_set_level(AV_LOG_QUIET);
+        silenceMediaLibraryLog();
         std::filesystem::path folder = "/dev/shm";
         if (access(folder.c_str(), W_OK) != 0)
             folder = std::filesystem::temp_directory_path();

@@ -17,7 +17,21 @@ namespace fs = std::filesystem;
 
 namespace bench {
 
-// Runs a program with its output thrown away; wall time and the child's peak memory.
+namespace {
+
+// Read while the child has ended but is not yet reaped: its counters are final.
+long long bytesReadBy(pid_t child) {
+    std::ifstream io("/proc/" + std::to_string(child) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+} // namespace
+
 Run run(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& part : command)
@@ -36,6 +50,10 @@ Run run(const std::vector<std::string>& command) {
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0)
+        throw std::runtime_error("wait failed");
+    const long long bytesRead = bytesReadBy(child);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child)
@@ -43,7 +61,7 @@ Run run(const std::vector<std::string>& command) {
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("failed: " + command.front() + " " + command.back());
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, bytesRead};
 }
 
 void shell(const std::string& script) {

@@ -13,9 +13,11 @@ namespace bench {
 struct Run {
     double seconds = 0;
     long peakKilobytes = 0;
+    long long bytesRead = -1; // the child's `rchar` of /proc/PID/io; -1 when unknown
 };
 
-// Runs a program with its output thrown away; wall time and the child's peak memory.
+// Runs a program with its output thrown away; wall time, the child's peak memory and the
+// bytes it read through system calls (page cache hits included).
 Run run(const std::vector<std::string>& command);
 
 // Runs a bash script, failing on its first failing command.

@@ -1,17 +1,42 @@
 // Runs a fuzz target over the files named on the command line (folders: every file in
-// them), once each, so that a corpus stays tested without a fuzzing engine.
+// them), once each, so that a corpus stays tested without a fuzzing engine. Under
+// AddressSanitizer a single allocation of 256 MiB or more ends the run, as it does under
+// libFuzzer's -malloc_limit_mb=256.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's hook, which libFuzzer uses too (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t mallocLimit = size_t{256} << 20;
+
+void checkMalloc(const volatile void*, size_t size) {
+    if (size >= mallocLimit) {
+        // No stream here: it might allocate inside the allocator's hook.
+        const char message[] = "replay: a single allocation of 256 MiB or more\n";
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+        std::abort();
+    }
+}
+
+void ignoreFree(const volatile void*) {}
+#endif
 
 void replay(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -22,6 +47,9 @@ void replay(const std::filesystem::path& file) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_install_malloc_and_free_hooks(checkMalloc, ignoreFree);
+#endif
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path argument = argv[i];

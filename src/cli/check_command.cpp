@@ -1,12 +1,9 @@
 #include "cli/clip_json.h"
 #include "cli/commands.h"
 #include "engine/trim_engine.h"
+#include "platform/media/media_log.h"
 
 #include <ostream>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 int runCheckCommand(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err) {
@@ -27,7 +24,7 @@ int runCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         err << "Usage: plontrim-cli check FILE...\n";
         return 2;
     }
-    av_log_set_level(AV_LOG_QUIET);
+    silenceMediaLibraryLog();
 
     std::vector<TrimClip> clips;
     bool failed = false;

@@ -7,14 +7,11 @@
 #include "engine/trim_engine.h"
 #include "model/trim_project.h"
 #include "platform/media/cancellation.h"
+#include "platform/media/media_log.h"
 
 #include <iostream>
 #include <ostream>
 #include <unistd.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -51,7 +48,7 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
         return 1;
     }
     // Failures are reported as their messages; the library's own log would only repeat them.
-    av_log_set_level(AV_LOG_QUIET);
+    silenceMediaLibraryLog();
 
     std::stop_source stopSource;
     const StopOnSignals signals(stopSource);

@@ -2,12 +2,9 @@
 #include "cli/commands.h"
 #include "engine/trim_engine.h"
 #include "model/time_label.h"
+#include "platform/media/media_log.h"
 
 #include <ostream>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -58,7 +55,7 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
     }
     // The failures are reported as their messages; the library's own log would only
     // repeat them in its words.
-    av_log_set_level(AV_LOG_QUIET);
+    silenceMediaLibraryLog();
 
     bool failed = false;
     if (json)

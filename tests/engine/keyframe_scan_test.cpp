@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 // The fast path must never change the answer: on every file both ways give one list.
 TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {
     struct Case {
@@ -14,11 +16,28 @@ TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {
         bool indexUsable;
     };
     const std::vector<Case> cases = {
-        {"gop2_9s.mp4", true},  {"late_key.mp4", true},    {"rotated_cw.mp4", true},
-        {"hevc.mov", true},     {"two_video.mp4", true},   {"three_audio.mp4", true},
-        {"no_audio.mp4", true}, {"Clip.MOV", true},        {"intra.mov", true},
-        {"fps2997.mp4", true},  {"size640.mp4", true},     {"crf_other.mp4", true},
-        {"audio44k.mp4", true}, {"fragmented.mp4", false}, {"clip.mkv", false},
+        {"gop2_9s.mp4", true},
+        {"late_key.mp4", true},
+        {"rotated_cw.mp4", true},
+        {"hevc.mov", true},
+        {"two_video.mp4", true},
+        {"three_audio.mp4", true},
+        {"no_audio.mp4", true},
+        {"Clip.MOV", true},
+        {"intra.mov", true},
+        {"fps2997.mp4", true},
+        {"size640.mp4", true},
+        {"crf_other.mp4", true},
+        {"audio44k.mp4", true},
+        {"fragmented.mp4", false},
+        {"clip.mkv", false},
+        {"export_landscape_720.mp4", true},
+        {"export_late_audio.mp4", true},
+        {"export_long_1080.mp4", true},
+        {"export_odd_769.mp4", true},
+        {"export_pcm.mov", true},
+        {"export_portrait_1080.mp4", true},
+        {"export_timecode.mov", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -57,6 +76,66 @@ TEST(KeyframeScan, LeadInKeySampleMarkedDiscardIsNoKeyframe) {
     EXPECT_LT(indexed->front().presentationTime, CMTime::zero());
     for (size_t i = 1; i < indexed->size(); ++i)
         EXPECT_FALSE((*indexed)[i].discard);
+}
+
+namespace {
+
+// The size of the file's top-level movie header box, found by walking the boxes.
+int64_t movieBoxSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const int64_t fileSize = static_cast<int64_t>(std::filesystem::file_size(file));
+    for (int64_t offset = 0; offset + 8 <= fileSize;) {
+        unsigned char header[16] = {};
+        in.seekg(offset);
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        auto big = [&](int at, int count) {
+            int64_t value = 0;
+            for (int i = 0; i < count; ++i)
+                value = (value << 8) | header[at + i];
+            return value;
+        };
+        int64_t size = big(0, 4);
+        if (size == 1)
+            size = big(8, 8);
+        else if (size == 0)
+            size = fileSize - offset;
+        if (std::string(reinterpret_cast<char*>(header) + 4, 4) == "moov")
+            return size;
+        if (size < 8)
+            break;
+        offset += size;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Once the header is parsed, the keyframe list costs no read of the file at all: the
+// index path never asks for a sample's bytes, not even a key sample's.
+TEST(KeyframeScan, IndexPathReadsNoSampleDataFromTheFile) {
+    for (const char* name : {"gop2_9s.mp4", "hevc.mov", "export_long_1080.mp4"}) {
+        SCOPED_TRACE(name);
+        Asset asset = Asset::open(fixture(name));
+        const AssetTrack& track = asset.videoTracks()[0];
+        const int64_t afterHeader = asset.input().bytesRead();
+        auto indexed = readIndexedKeySamples(asset, track, [] {});
+        ASSERT_TRUE(indexed);
+        EXPECT_FALSE(indexed->empty());
+        EXPECT_EQ(asset.input().bytesRead(), afterHeader);
+        // Opening reads the header and the few samples the library decodes to learn the
+        // picture's format, whatever the length of the file.
+        const int64_t movie = movieBoxSize(fixture(name));
+        ASSERT_GT(movie, 0);
+        EXPECT_LE(afterHeader, movie + (1 << 20));
+
+        // Against the full read, which takes every sample of the track from the file.
+        Asset again = Asset::open(fixture(name));
+        const int64_t before = again.input().bytesRead();
+        SampleReader reader(again, again.videoTracks()[0]);
+        while (reader.next()) {
+        }
+        EXPECT_GT(again.input().bytesRead() - before, 0);
+    }
 }
 
 TEST(KeyframeScan, IndexIsNotTrustedForAFileCutShort) {

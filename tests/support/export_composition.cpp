@@ -6,7 +6,7 @@
 
 namespace {
 
-CMTime at(double seconds, AVRational timeBase) {
+CMTime at(double seconds, TimeBase timeBase) {
     return CMTime::make(std::llround(seconds * timeBase.den / timeBase.num), timeBase.den);
 }
 

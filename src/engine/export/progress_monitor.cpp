@@ -5,7 +5,19 @@
 ProgressMonitor::ProgressMonitor(std::function<float()> read, ProgressCallback report,
                                  std::string text, std::chrono::milliseconds interval)
     : m_read(std::move(read)), m_report(std::move(report)), m_text(std::move(text)),
-      m_interval(interval), m_thread([this] { run(); }) {}
+      m_interval(interval) {
+    // The first report is made here, before the operation it watches can move on, so it
+    // always shows where the operation starts.
+    reportNow();
+    m_thread = std::thread([this] { run(); });
+}
+
+void ProgressMonitor::reportNow() {
+    // The fraction goes on exactly as the operation gives it, widened to double.
+    const double fraction = m_read();
+    if (m_report)
+        m_report(fraction, m_text);
+}
 
 ProgressMonitor::~ProgressMonitor() {
     stop();
@@ -23,13 +35,9 @@ void ProgressMonitor::stop() {
 
 void ProgressMonitor::run() {
     std::unique_lock lock(m_mutex);
-    while (!m_stopped) {
+    while (!m_wake.wait_for(lock, m_interval, [this] { return m_stopped; })) {
         lock.unlock();
-        // The fraction goes on exactly as the operation gives it, widened to double.
-        const double fraction = m_read();
-        if (m_report)
-            m_report(fraction, m_text);
+        reportNow();
         lock.lock();
-        m_wake.wait_for(lock, m_interval, [this] { return m_stopped; });
     }
 }

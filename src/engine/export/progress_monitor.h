@@ -9,8 +9,9 @@
 #include <string>
 #include <thread>
 
-// Samples a running operation's progress on a thread of its own: reports at once, then
-// once per interval, always with the same text, until stopped. There is no closing report.
+// Samples a running operation's progress: reports at once on the caller's thread, then on a
+// thread of its own once per interval, always with the same text, until stopped. There is no
+// closing report.
 class ProgressMonitor {
 public:
     ProgressMonitor(std::function<float()> read, ProgressCallback report, std::string text,
@@ -25,6 +26,7 @@ public:
 
 private:
     void run();
+    void reportNow();
 
     std::function<float()> m_read;
     ProgressCallback m_report;

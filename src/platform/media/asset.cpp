@@ -1,5 +1,7 @@
 #include "platform/media/asset.h"
 
+#include "platform/media/av_handles.h"
+#include "platform/media/display_matrix.h"
 #include "platform/media/format_description_reader.h"
 #include "platform/media/stream_time.h"
 
@@ -7,7 +9,6 @@
 
 extern "C" {
 #include <libavutil/dict.h>
-#include <libavutil/display.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -19,20 +20,6 @@ struct Dictionary {
     AVDictionary* entries = nullptr;
     ~Dictionary() { av_dict_free(&entries); }
 };
-
-// The display matrix holds a, b, c, d, tx, ty as 16.16 fixed point, laid out as in a
-// movie's track header.
-CGAffineTransform transformOf(const AVStream& stream) {
-    size_t size = 0;
-    const uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!data || size < 9 * sizeof(int32_t))
-        return CGAffineTransform::identity();
-    int32_t matrix[9];
-    std::memcpy(matrix, data, sizeof matrix);
-    auto fixed = [](int32_t value) { return value / 65536.0; };
-    return {fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[3]),
-            fixed(matrix[4]), fixed(matrix[6]), fixed(matrix[7])};
-}
 
 float frameRateOf(const AVStream& stream) {
     for (AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate})
@@ -60,16 +47,27 @@ AssetTrack trackOf(const fs::path& url, const AVFormatContext& context, const AV
     track.url = url;
     track.trackID = stream.index;
     track.mediaType = type;
-    track.timeBase = stream.time_base;
+    track.timeBase = timeBaseOf(stream.time_base);
     track.timeRange = timeRangeOf(context, stream);
     if (type == MediaType::Video) {
         track.naturalSize = {static_cast<double>(stream.codecpar->width),
                              static_cast<double>(stream.codecpar->height)};
-        track.preferredTransform = transformOf(stream);
+        const std::optional<DisplayMatrix> matrix = streamDisplayMatrix(&stream);
+        track.preferredTransform =
+            matrix ? transformFromDisplayMatrix(*matrix) : CGAffineTransform::identity();
         track.nominalFrameRate = frameRateOf(stream);
     }
     track.formatDescriptions.push_back(makeFormatDescription(*stream.codecpar));
     return track;
+}
+
+// With the allocation bound, a header that asks for a table larger than any real file
+// has fails here; the words for running out of memory would send the reader astray.
+void checkOpened(int status) {
+    if (status == AVERROR(ENOMEM))
+        throw MediaError("The file is damaged: its header asks for more memory than any video "
+                         "needs.");
+    checkAv(status, "");
 }
 
 } // namespace
@@ -107,10 +105,14 @@ Asset Asset::open(const fs::path& url) {
     // might point at.
     Dictionary options;
     av_dict_set(&options.entries, "protocol_whitelist", "file", 0);
+    // Without filling in, the library never learns a first timestamp while it probes, and
+    // would read 50 packets of every stream waiting for one: megabytes of sample data that
+    // tell it nothing the header does not.
+    av_dict_set(&options.entries, "max_ts_probe", "1", 0);
     // Frees the context itself when it fails.
     int status = avformat_open_input(&raw, url.c_str(), nullptr, &options.entries);
     InputFormatContext context(raw);
-    checkAv(status, "");
+    checkOpened(status);
     // One decoding thread per stream is plenty for the few pictures probed here, and
     // saves starting a pool of threads for each file opened.
     std::vector<Dictionary> streamOptions(context->nb_streams);
@@ -122,7 +124,7 @@ Asset Asset::open(const fs::path& url) {
     status = avformat_find_stream_info(context.get(), perStream.data());
     for (size_t i = 0; i < perStream.size(); ++i)
         streamOptions[i].entries = perStream[i];
-    checkAv(status, "");
+    checkOpened(status);
     return Asset(url, std::move(input), std::move(context));
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av_handle_types.h"
 #include "platform/media/cm_time_range.h"
 #include "platform/media/file_input.h"
 #include "platform/media/format_description.h"
 #include "platform/media/geometry.h"
+#include "platform/media/media_error.h"
+#include "platform/media/time_base.h"
 
 #include <filesystem>
 #include <memory>
@@ -16,7 +18,7 @@ struct AssetTrack {
     std::filesystem::path url; // the file the track lies in
     int trackID = -1;          // the stream index in the file
     MediaType mediaType = MediaType::Other;
-    AVRational timeBase{0, 1}; // the stream's time base
+    TimeBase timeBase; // the stream's time base
     // The presentation range after edit lists: [first presented time, its end).
     CMTimeRange timeRange;
     CGSize naturalSize;                   // stored picture size, before the transform

@@ -1,5 +1,30 @@
 #include "platform/media/av_handles.h"
 
+void InputFormatDeleter::operator()(AVFormatContext* context) const {
+    avformat_close_input(&context);
+}
+void CodecContextDeleter::operator()(AVCodecContext* context) const {
+    avcodec_free_context(&context);
+}
+void PacketDeleter::operator()(AVPacket* packet) const {
+    av_packet_free(&packet);
+}
+void FrameDeleter::operator()(AVFrame* frame) const {
+    av_frame_free(&frame);
+}
+void SwsContextDeleter::operator()(SwsContext* context) const {
+    sws_freeContext(context);
+}
+void SwrContextDeleter::operator()(SwrContext* context) const {
+    swr_free(&context);
+}
+void FilterGraphDeleter::operator()(AVFilterGraph* graph) const {
+    avfilter_graph_free(&graph);
+}
+void AudioFifoDeleter::operator()(AVAudioFifo* fifo) const {
+    av_audio_fifo_free(fifo);
+}
+
 void OutputFormatDeleter::operator()(AVFormatContext* context) const {
     if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
         avio_closep(&context->pb);
@@ -18,4 +43,10 @@ Frame makeFrame() {
     if (!frame)
         throw MediaError("Couldn’t allocate a frame", AVERROR(ENOMEM));
     return frame;
+}
+
+void discardAllStreamsBut(AVFormatContext* context, int streamIndex) {
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        context->streams[i]->discard =
+            static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }

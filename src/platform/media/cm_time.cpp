@@ -1,13 +1,12 @@
 #include "platform/media/cm_time.h"
 
+#include "platform/media/int128.h"
+
 #include <cmath>
 #include <limits>
 #include <numeric>
 
 namespace {
-
-// __extension__ keeps -Wpedantic quiet about the compiler's 128-bit integer.
-__extension__ typedef __int128 Int128;
 
 constexpr Int128 int64Max = std::numeric_limits<int64_t>::max();
 constexpr Int128 int64Min = std::numeric_limits<int64_t>::min();

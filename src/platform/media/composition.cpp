@@ -1,5 +1,7 @@
 #include "platform/media/composition.h"
 
+#include "platform/media/av_handles.h"
+
 #include <algorithm>
 #include <utility>
 

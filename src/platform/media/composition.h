@@ -3,22 +3,19 @@
 #include "platform/media/asset.h"
 #include "platform/media/cm_time_range.h"
 #include "platform/media/geometry.h"
+#include "platform/media/time_base.h"
 
 #include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
-extern "C" {
-#include <libavutil/rational.h>
-}
-
 // One inserted piece of a composition track: a range of one source track, placed at a
 // composition time. Times are exact; sourceRange is in the source track's own time.
 struct CompositionSegment {
     std::filesystem::path url; // the source file
     int sourceTrackID = -1;    // the stream index in that file
-    AVRational sourceTimeBase{0, 1};
+    TimeBase sourceTimeBase;
     int codecId = 0;         // the source track's codec (the library's id), 0 when unknown
     CMTimeRange sourceRange; // what is taken from the source
     CMTime compositionStart; // where it begins on the composition's timeline

@@ -26,19 +26,14 @@ void FileInput::ContextDeleter::operator()(AVIOContext* context) const {
 // The caller knows which file it opens and shows its name with the error.
 FileInput::FileInput(const std::filesystem::path& url) : m_state(std::make_unique<State>()) {
     // Not blocking: a named pipe must not hang the open.
-    m_state->fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_state->fd < 0)
+    m_state->file = FileDescriptor(::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!m_state->file.isOpen())
         throw MediaError(AVERROR(errno));
     struct stat info {};
-    if (::fstat(m_state->fd, &info) != 0) {
-        int error = errno;
-        ::close(m_state->fd);
-        throw MediaError(AVERROR(error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(m_state->fd);
+    if (::fstat(m_state->file.get(), &info) != 0)
+        throw MediaError(AVERROR(errno));
+    if (!S_ISREG(info.st_mode))
         throw MediaError("This is a folder, a pipe or a device, not a file.");
-    }
     m_state->size = info.st_size;
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
     AVIOContext* context = buffer ? avio_alloc_context(buffer, bufferSize, 0, m_state.get(),
@@ -46,15 +41,9 @@ FileInput::FileInput(const std::filesystem::path& url) : m_state(std::make_uniqu
                                   : nullptr;
     if (!context) {
         av_free(buffer);
-        ::close(m_state->fd);
         throw MediaError(AVERROR(ENOMEM));
     }
     m_context.reset(context);
-}
-
-FileInput::~FileInput() {
-    m_context.reset();
-    ::close(m_state->fd);
 }
 
 void FileInput::skipContentsOf(std::vector<ByteRange> ranges) {
@@ -70,8 +59,10 @@ int FileInput::read(void* opaque, uint8_t* buffer, int size) {
             [](int64_t position, const ByteRange& range) { return position < range.offset; });
         if (after != state->unread.begin()) {
             const ByteRange& range = *(after - 1);
-            if (state->position + size <= range.offset + range.size &&
-                state->position + size <= state->size) {
+            // Differences, not sums: a crafted index may place samples near the top of
+            // the offset range.
+            if (size <= range.offset + range.size - state->position &&
+                size <= state->size - state->position) {
                 std::memset(buffer, 0, static_cast<size_t>(size));
                 state->position += size;
                 return size;
@@ -79,7 +70,8 @@ int FileInput::read(void* opaque, uint8_t* buffer, int size) {
         }
     }
     for (;;) {
-        ssize_t count = ::pread(state->fd, buffer, static_cast<size_t>(size), state->position);
+        ssize_t count =
+            ::pread(state->file.get(), buffer, static_cast<size_t>(size), state->position);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -87,6 +79,7 @@ int FileInput::read(void* opaque, uint8_t* buffer, int size) {
         if (count == 0)
             return AVERROR_EOF;
         state->position += count;
+        state->bytesRead += count;
         return static_cast<int>(count);
     }
 }

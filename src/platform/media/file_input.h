@@ -1,10 +1,14 @@
 #pragma once
 
-#include "platform/media/av_handles.h"
+#include "platform/media/file_descriptor.h"
+#include "platform/media/media_error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+struct AVIOContext;
 
 // A local file opened read-only as the demuxer's input. Reads are positioned reads at the
 // offset the demuxer last sought to, and a seek itself costs nothing until data is read:
@@ -14,7 +18,6 @@ class FileInput {
 public:
     // Throws MediaError with the system's message ("No such file or directory").
     explicit FileInput(const std::filesystem::path& url);
-    ~FileInput();
     FileInput(const FileInput&) = delete;
     FileInput& operator=(const FileInput&) = delete;
 
@@ -29,11 +32,15 @@ public:
     };
     void skipContentsOf(std::vector<ByteRange> ranges);
 
+    // The bytes taken from the file so far (skipped contents are not taken).
+    int64_t bytesRead() const { return m_state->bytesRead; }
+
 private:
     struct State {
-        int fd = -1;
+        FileDescriptor file;
         int64_t position = 0;
         int64_t size = 0;
+        int64_t bytesRead = 0;
         std::vector<ByteRange> unread;
     };
     struct ContextDeleter {

@@ -4,9 +4,7 @@
 
 #include <string>
 
-extern "C" {
-#include <libavcodec/codec_par.h>
-}
+struct AVCodecParameters;
 
 // The description of one stream's format, from the parameters the demuxer found for it.
 CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters);

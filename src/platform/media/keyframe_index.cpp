@@ -1,15 +1,12 @@
 #include "platform/media/keyframe_index.h"
 
+#include "platform/media/av_handles.h"
 #include "platform/media/stream_time.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
-
-struct PacketUnref {
-    AVPacket* packet;
-    ~PacketUnref() { av_packet_unref(packet); }
-};
 
 // Whatever happens, the input reads everything again afterwards.
 struct ReadEverythingAgain {
@@ -58,6 +55,49 @@ bool readIndexedSample(AVFormatContext* context, int streamIndex, const AVIndexE
     return false;
 }
 
+// Where the track's samples lie, as few sorted byte ranges (the samples of a chunk lie end
+// to end), and how many of them are key samples; none when an entry is unusable.
+struct SampleBytes {
+    std::vector<FileInput::ByteRange> ranges;
+    size_t keys = 0;
+};
+
+std::optional<SampleBytes> sampleBytesOf(AVStream* stream, int count) {
+    SampleBytes bytes;
+    auto& ranges = bytes.ranges;
+    bool sorted = true;
+    auto add = [&](FileInput::ByteRange range) {
+        if (!ranges.empty() && range.offset >= ranges.back().offset &&
+            range.offset <= ranges.back().offset + ranges.back().size) {
+            ranges.back().size =
+                std::max(ranges.back().size, range.offset + range.size - ranges.back().offset);
+            return;
+        }
+        sorted &= ranges.empty() || range.offset > ranges.back().offset;
+        ranges.push_back(range);
+    };
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (!entry || entry->pos < 0 || entry->size < 0 ||
+            entry->pos > std::numeric_limits<int64_t>::max() - entry->size)
+            return std::nullopt;
+        if (entry->flags & AVINDEX_KEYFRAME)
+            ++bytes.keys;
+        add({entry->pos, entry->size});
+    }
+    if (!sorted) {
+        // Stored out of file order: sort, then merge once more.
+        std::vector<FileInput::ByteRange> unsorted = std::move(ranges);
+        std::sort(unsorted.begin(), unsorted.end(),
+                  [](const auto& a, const auto& b) { return a.offset < b.offset; });
+        ranges.clear();
+        for (const FileInput::ByteRange& range : unsorted)
+            add(range);
+    }
+    ranges.shrink_to_fit();
+    return bytes;
+}
+
 } // namespace
 
 bool indexCoversTrack(const Asset& asset, const AssetTrack& track) {
@@ -82,7 +122,7 @@ bool indexReachesPastEnd(const Asset& asset, const AssetTrack& track) {
     const int count = avformat_index_get_entries_count(stream);
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-        if (entry && entry->pos >= 0 && entry->pos + entry->size > size)
+        if (entry && entry->pos >= 0 && entry->size >= 0 && entry->pos > size - entry->size)
             return true;
     }
     return false;
@@ -100,54 +140,43 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
     if (av_stream_get_parser(stream) || !(context->flags & AVFMT_FLAG_NOPARSE))
         return std::nullopt;
     const int count = avformat_index_get_entries_count(stream);
-    // Copies: the demuxer may grow (and so move) its index while it reads.
-    std::vector<AVIndexEntry> entries;
-    entries.reserve(static_cast<size_t>(count));
-    std::vector<FileInput::ByteRange> unread;
-    size_t keys = 0;
-    for (int i = 0; i < count; ++i) {
-        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-        if (!entry || entry->pos < 0 || entry->size < 0)
-            return std::nullopt;
-        entries.push_back(*entry);
-        if (entry->flags & AVINDEX_KEYFRAME)
-            ++keys;
-        else
-            unread.push_back({entry->pos, entry->size});
-    }
-    std::sort(unread.begin(), unread.end(),
-              [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    std::optional<SampleBytes> bytes = sampleBytesOf(stream, count);
+    if (!bytes)
+        return std::nullopt;
+    // Copies: the demuxer could grow (and so move) its index while it reads; entries are
+    // looked up afresh after each read, and a change of their number ends the path.
+    const AVIndexEntry first = *avformat_index_get_entry(stream, 0);
+    const AVIndexEntry last = *avformat_index_get_entry(stream, count - 1);
 
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        context->streams[i]->discard =
-            static_cast<int>(i) == track.trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    discardAllStreamsBut(context, track.trackID);
+    // Direct I/O: each sample is asked of the input as one read of its own bytes, so the
+    // input can answer it without the disk. Nothing looks at sample contents here.
+    ReadEverythingAgain restore{asset.input()};
+    asset.input().skipContentsOf(std::move(bytes->ranges));
+    context->pb->direct = 1;
     Packet packet = makePacket();
     // The last sample first: a file cut short, or samples the header does not describe,
     // send the caller to the full read before any time is spent.
-    if (!readIndexedSample(context, track.trackID, entries.back(), packet.get()))
+    if (!readIndexedSample(context, track.trackID, last, packet.get()))
         return std::nullopt;
     if (readPacketOf(context, track.trackID, packet.get())) {
         av_packet_unref(packet.get());
         return std::nullopt;
     }
 
-    if (av_seek_frame(context, track.trackID, entries.front().timestamp,
+    if (av_seek_frame(context, track.trackID, first.timestamp,
                       AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0)
         return std::nullopt;
-    // Direct I/O: each sample is asked of the input as one read of its own bytes, so the
-    // input can tell the samples it need not read.
-    ReadEverythingAgain restore{asset.input()};
-    asset.input().skipContentsOf(std::move(unread));
-    context->pb->direct = 1;
     std::vector<StoredSample> samples;
-    samples.reserve(keys);
-    size_t next = 0;
+    samples.reserve(bytes->keys);
+    int next = 0;
     for (;;) {
         eachSample();
         if (!readPacketOf(context, track.trackID, packet.get()))
             break;
         PacketUnref unref{packet.get()};
-        if (next >= entries.size() || !isEntry(*packet, entries[next]))
+        if (next >= count || avformat_index_get_entries_count(stream) != count ||
+            !isEntry(*packet, *avformat_index_get_entry(stream, next)))
             return std::nullopt;
         ++next;
         if (packet->flags & AV_PKT_FLAG_KEY)
@@ -155,7 +184,7 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
                                timeFromStream(packet->dts, stream->time_base), true,
                                (packet->flags & AV_PKT_FLAG_DISCARD) != 0, packet->pos});
     }
-    if (next != entries.size() || samples.size() != keys ||
+    if (next != count || samples.size() != bytes->keys ||
         avformat_index_get_entries_count(stream) != count)
         return std::nullopt;
     return samples;

@@ -15,11 +15,11 @@
 // sample is sought and read first: it must be there in full and be the track's last.
 // Then the demuxer reads the track's samples in storage order as always, so that its
 // presentation times come out exactly as in a full read, while the file is never read
-// for the contents of the other samples: those bytes are answered with zeros by the
-// input, since nothing looks at them. Each sample must be the next entry of the index
-// (position, decode time, size, key and discard flags). (Seeking to each key sample
-// instead costs the demuxer a walk from the first sample per seek, and asking it to skip
-// non-key samples leaves its composition offsets behind: wrong presentation times.)
+// for the contents of any sample: those bytes are answered with zeros by the input,
+// since nothing looks at them. Past the header, inspection costs no disk reads. Each sample must be
+// the next entry of the index (position, decode time, size, key and discard flags). (Seeking to
+// each key sample instead costs the demuxer a walk from the first sample per seek, and asking it to
+// skip non-key samples leaves its composition offsets behind: wrong presentation times.)
 //
 // None when the file has no such index, when a parser would look at sample contents, or
 // when any check fails: the caller then reads every sample. `eachSample` runs before each

@@ -4,7 +4,19 @@
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 }
+
+namespace {
+
+// Before main, so that no library call of any thread comes first. Every program links
+// this file, since every failure of the media layer is a MediaError.
+[[maybe_unused]] const bool allocationsBounded = [] {
+    av_max_alloc(maxMediaAllocation);
+    return true;
+}();
+
+} // namespace
 
 std::string avErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

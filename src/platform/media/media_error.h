@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -37,3 +38,10 @@ std::string avErrorText(int code);
 
 // Throws MediaError for a negative FFmpeg status; returns the status otherwise.
 int checkAv(int status, const std::string& context);
+
+// The most the media libraries may take in one allocation, for the whole process (the
+// player shares the libraries): just under 256 MiB, so that a table grown to that power
+// of two is refused too. It is set before main runs. No real file needs more: the sample
+// tables of a 2-hour 4K file are a few MB, a decoded 8K picture about 50 MB; only crafted
+// headers ask for hundreds of MB at once, and they now get ENOMEM instead.
+inline constexpr size_t maxMediaAllocation = (size_t{256} << 20) - 1;

@@ -2,6 +2,7 @@
 
 #include "platform/media/av_handles.h"
 #include "platform/media/created_file.h"
+#include "platform/media/display_matrix.h"
 #include "platform/media/geometry.h"
 
 #include <array>
@@ -17,14 +18,6 @@ enum class MovieFileType { QuickTimeMovie, MPEG4 };
 const char* muxerName(MovieFileType type);
 // Whether that container can hold the codec.
 bool containerSupportsCodec(MovieFileType type, AVCodecID codec);
-
-// A track matrix in the file's fixed-point form (16.16, with 2.30 in the last column),
-// row by row, as FFmpeg's display-matrix side data holds it.
-using DisplayMatrix = std::array<int32_t, 9>;
-DisplayMatrix displayMatrixFromTransform(const CGAffineTransform& transform);
-CGAffineTransform transformFromDisplayMatrix(const DisplayMatrix& matrix);
-// The display matrix stored on a stream, if any.
-std::optional<DisplayMatrix> streamDisplayMatrix(const AVStream* stream);
 
 // One new movie file being written into a file this run created. Streams are added first,
 // then the header is written; packets may come from several threads. The writer never

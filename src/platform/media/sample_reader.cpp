@@ -1,15 +1,7 @@
 #include "platform/media/sample_reader.h"
 
+#include "platform/media/av_handles.h"
 #include "platform/media/stream_time.h"
-
-namespace {
-
-struct PacketUnref {
-    AVPacket* packet;
-    ~PacketUnref() { av_packet_unref(packet); }
-};
-
-} // namespace
 
 MediaError incompleteFileError() {
     return MediaError("The file is incomplete: it ends before its last video sample.");
@@ -18,10 +10,7 @@ MediaError incompleteFileError() {
 SampleReader::SampleReader(const Asset& asset, const AssetTrack& track)
     : m_context(asset.formatContext()), m_indexed(asset.hasSampleIndex()),
       m_streamIndex(track.trackID), m_timeBase(track.timeBase), m_packet(makePacket()) {
-    // The demuxer skips the data of discarded streams instead of reading it.
-    for (unsigned i = 0; i < m_context->nb_streams; ++i)
-        m_context->streams[i]->discard =
-            static_cast<int>(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    discardAllStreamsBut(m_context, m_streamIndex);
 }
 
 std::optional<StoredSample> SampleReader::next() {
@@ -40,8 +29,8 @@ std::optional<StoredSample> SampleReader::next() {
         if (m_packet->stream_index != m_streamIndex)
             continue;
         ++m_count;
-        return StoredSample{timeFromStream(m_packet->pts, m_timeBase),
-                            timeFromStream(m_packet->dts, m_timeBase),
+        return StoredSample{timeFromStream(m_packet->pts, avRational(m_timeBase)),
+                            timeFromStream(m_packet->dts, avRational(m_timeBase)),
                             (m_packet->flags & AV_PKT_FLAG_KEY) != 0,
                             (m_packet->flags & AV_PKT_FLAG_DISCARD) != 0, m_packet->pos};
     }

@@ -31,7 +31,7 @@ private:
     AVFormatContext* m_context;
     bool m_indexed;
     int m_streamIndex;
-    AVRational m_timeBase;
+    TimeBase m_timeBase;
     Packet m_packet;
     int64_t m_count = 0; // samples of the track read so far
 };

@@ -1,5 +1,7 @@
 #include "platform/media/stream_time.h"
 
+#include "platform/media/int128.h"
+
 #include <limits>
 
 extern "C" {
@@ -11,7 +13,6 @@ CMTime timeFromStream(int64_t timestamp, AVRational timeBase) {
     if (timestamp == AV_NOPTS_VALUE || timeBase.num <= 0 || timeBase.den <= 0)
         return CMTime::invalid();
     // value · num / den: exact at timescale den when value · num fits.
-    __extension__ typedef __int128 Int128;
     Int128 value = static_cast<Int128>(timestamp) * timeBase.num;
     if (value > std::numeric_limits<int64_t>::max() || value < std::numeric_limits<int64_t>::min())
         return CMTime::invalid();

@@ -1,11 +1,19 @@
 #pragma once
 
 #include "platform/media/cm_time.h"
+#include "platform/media/time_base.h"
 
 #include <cstdint>
 
 extern "C" {
 #include <libavutil/rational.h>
+}
+
+inline AVRational avRational(TimeBase timeBase) {
+    return {timeBase.num, timeBase.den};
+}
+inline TimeBase timeBaseOf(AVRational rational) {
+    return {rational.num, rational.den};
 }
 
 // A timestamp in a stream's time base as an exact CMTime (timescale = the time base's

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 namespace {
 
 const std::vector<std::string> readableFixtures = {
@@ -142,4 +146,14 @@ TEST(Asset, OnlyTheQuickTimeFamilyHasASampleIndex) {
     EXPECT_TRUE(Asset::open(fixture("gop2_9s.mp4")).hasSampleIndex());
     EXPECT_TRUE(Asset::open(fixture("hevc.mov")).hasSampleIndex());
     EXPECT_FALSE(Asset::open(fixture("clip.mkv")).hasSampleIndex());
+}
+
+// Crafted headers can ask for hundreds of MB in one piece; the bound makes that an
+// ordinary failure of the file, not an allocation the process has to survive.
+TEST(Asset, AHeaderAskingForMoreThanTheAllocationBoundFailsWithAClearMessage) {
+    void* tooLarge = av_malloc(maxMediaAllocation + 1);
+    EXPECT_EQ(tooLarge, nullptr);
+    av_free(tooLarge);
+    EXPECT_EQ(messageOf(fixture("huge_sample_table.mp4")),
+              "The file is damaged: its header asks for more memory than any video needs.");
 }

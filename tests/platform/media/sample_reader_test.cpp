@@ -28,8 +28,10 @@ TEST(SampleReader, GivesEveryStoredSampleOfOneTrackInStorageOrderAsFfprobeSeesTh
         ASSERT_EQ(samples.size(), expected.size());
         for (size_t i = 0; i < samples.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(samples[i].presentationTime, timeFromStream(expected[i].pts, track.timeBase));
-            EXPECT_EQ(samples[i].decodeTime, timeFromStream(expected[i].dts, track.timeBase));
+            EXPECT_EQ(samples[i].presentationTime,
+                      timeFromStream(expected[i].pts, avRational(track.timeBase)));
+            EXPECT_EQ(samples[i].decodeTime,
+                      timeFromStream(expected[i].dts, avRational(track.timeBase)));
             EXPECT_EQ(samples[i].position, expected[i].pos);
             EXPECT_EQ(samples[i].key, expected[i].key);
             EXPECT_EQ(samples[i].discard, expected[i].discard);

@@ -1,0 +1,9 @@
+#include "platform/media/media_log.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+void silenceMediaLibraryLog() {
+    av_log_set_level(AV_LOG_QUIET);
+}
