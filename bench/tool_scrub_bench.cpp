@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("the preview never showed the last position");
             // The frame reaches the screen on the next redraw.
             const int drawn = framesDrawn;
-            QTest::qWaitFor([&] { return framesDrawn > drawn; }, 1000);
+            // A redraw that never comes shows up as a long latency, not as a failure.
+            static_cast<void>(QTest::qWaitFor([&] { return framesDrawn > drawn; }, 1000));
             latencies.push_back(stopped.nsecsElapsed() / 1e6);
             ratios.push_back(static_cast<double>(positions) /
                              std::max(1, framesDrawn - framesBefore));

@@ -75,12 +75,13 @@ protected:
     // Waits until the surface shows the frame ffmpeg decodes at that time.
     double settledDifference(const QImage& expected) {
         double best = 255;
-        QTest::qWaitFor(
+        // The best match seen is the answer, whether or not it ever came close enough.
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 best = std::min(best, meanDifference(picture(), expected));
                 return best < 8;
             },
-            5000);
+            5000));
         return best;
     }
 };

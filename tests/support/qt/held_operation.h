@@ -4,6 +4,7 @@
 #include "workbench/workbench.h"
 
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,7 +33,8 @@ public:
     // Lets the operation finish and waits until the Workbench is idle again.
     void release() {
         *m_released = true;
-        QTest::qWaitFor([this] { return !m_workbench.busy(); }, 10000);
+        if (!QTest::qWaitFor([this] { return !m_workbench.busy(); }, 10000))
+            ADD_FAILURE() << "the Workbench stayed busy after the operation was released";
     }
 
 private:
