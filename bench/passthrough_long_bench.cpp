@@ -1,18 +1,26 @@
 // A passthrough export of a whole 2-hour 360p30 file (216,000 video and 337,500 audio
 // samples), side by side in the same run with `ffmpeg -map 0 -c copy` of the same file and
 // with `cp` of a file of the output's size: time and peak memory of each, and their ratios.
+// The command line tool inspects the file before it exports it; the export alone (the
+// engine's exportClips in this process, the clip inspected beforehand) is timed as well.
 // The file lives in PLONTRIM_BENCH_MEDIA (default: "media" beside this program) and is
 // made once if missing. Run from an optimised build without sanitizers.
 // Usage: passthrough_long_bench [--cli PATH] [--runs N]
 
+#include "engine/trim_engine.h"
 #include "support/bench_tools.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace fs = std::filesystem;
 using namespace bench;
@@ -50,6 +58,20 @@ int main(int argc, char* argv[]) {
             ffmpegPeak = std::max(ffmpegPeak, reference.peakKilobytes);
             cpTimes.push_back(run({"cp", ours.string(), copied.string()}).seconds);
         }
+        // The export alone, as the tool runs it once the clip has been inspected, as quiet
+        // as the command line tool.
+        av_log_set_level(AV_LOG_QUIET);
+        const TrimClip clip = TrimEngine::inspect(source);
+        std::vector<double> exportTimes;
+        for (int i = 0; i < options->runs; ++i) {
+            fs::remove(ours);
+            const auto start = std::chrono::steady_clock::now();
+            TrimEngine::exportClips({clip}, ours, false, {});
+            exportTimes.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            ffmpegTimes.push_back(run(ffmpegCopy).seconds);
+        }
+        const double exportSeconds = median(exportTimes);
         const double oursSeconds = median(oursTimes);
         const double ffmpegSeconds = median(ffmpegTimes);
         const double cpSeconds = median(cpTimes);
@@ -57,6 +79,8 @@ int main(int argc, char* argv[]) {
                     double(fs::file_size(source)) / 1e6, double(fs::file_size(ours)) / 1e6);
         std::printf("  time:   ours %.3f s, ffmpeg -map 0 -c copy %.3f s, cp %.3f s\n", oursSeconds,
                     ffmpegSeconds, cpSeconds);
+        std::printf("  the export alone (inspected before): %.3f s, ratio to ffmpeg %.3f\n",
+                    exportSeconds, exportSeconds / ffmpegSeconds);
         std::printf("  memory: ours %.1f MB, ffmpeg %.1f MB\n", double(oursPeak) / 1024,
                     double(ffmpegPeak) / 1024);
         std::printf("  ratio to ffmpeg: time %.3f (goal <= 1.0), memory %.3f (goal <= 1.0); "

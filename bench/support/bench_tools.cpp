@@ -1,13 +1,13 @@
 #include "support/bench_tools.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -118,10 +118,12 @@ double ssim(const fs::path& encoded, const fs::path& source, int start, int end)
         throw std::runtime_error("no ssim output");
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex("All:([0-9.]+)")))
+    // The figure follows "All:" on ffmpeg's summary line.
+    const size_t label = text.find("All:");
+    if (label == std::string::npos || label + 4 >= text.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[label + 4])))
         throw std::runtime_error("no ssim figure in ffmpeg's output");
-    return std::stod(match[1]);
+    return std::stod(text.substr(label + 4));
 }
 
 fs::path defaultCli() {

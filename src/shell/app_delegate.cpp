@@ -122,16 +122,9 @@ void AppDelegate::terminate() {
 }
 
 void AppDelegate::presentWelcome() {
-    if (!m_welcome) {
-        m_welcome.reset(makeWindow(QStringLiteral("WelcomeWindow")));
-        m_welcome->setTitle(ToolDescriptor::name);
-        m_welcome->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                            Qt::WindowMinimizeButtonHint);
-        m_welcome->resize(welcomeSize);
-        m_welcome->setMinimumSize(welcomeSize);
-        m_welcome->setMaximumSize(welcomeSize);
-        centreWindow(*m_welcome);
-    }
+    if (!m_welcome)
+        m_welcome.reset(makeFixedWindow(QStringLiteral("WelcomeWindow"), ToolDescriptor::name,
+                                        welcomeSize, Qt::WindowMinimizeButtonHint));
     orderFront(m_welcome.get());
 }
 
@@ -148,16 +141,10 @@ void AppDelegate::openFiles() {
 }
 
 void AppDelegate::showAbout() {
-    if (!m_about) {
-        m_about.reset(makeWindow(QStringLiteral("AboutWindow")));
-        m_about->setTitle(QStringLiteral("About ") + ToolDescriptor::name);
-        m_about->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint);
-        m_about->resize(aboutSize);
-        m_about->setMinimumSize(aboutSize);
-        m_about->setMaximumSize(aboutSize);
-        centreWindow(*m_about);
-    }
+    if (!m_about)
+        m_about.reset(makeFixedWindow(QStringLiteral("AboutWindow"),
+                                      QStringLiteral("About ") + ToolDescriptor::name, aboutSize,
+                                      {}));
     orderFront(m_about.get());
 }
 
@@ -272,6 +259,19 @@ QQuickWindow* AppDelegate::makeWindow(const QString& view) {
         qFatal("the view %s did not load: %s", qPrintable(view), qPrintable(errors));
     window->setColor(Qt::black);
     window->installEventFilter(this);
+    return window;
+}
+
+QQuickWindow* AppDelegate::makeFixedWindow(const QString& view, const QString& title, QSize size,
+                                           Qt::WindowFlags buttons) {
+    QQuickWindow* window = makeWindow(view);
+    window->setTitle(title);
+    window->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowCloseButtonHint | buttons);
+    window->resize(size);
+    window->setMinimumSize(size);
+    window->setMaximumSize(size);
+    centreWindow(*window);
     return window;
 }
 

@@ -114,6 +114,9 @@ private:
     // Makes a view of the shell's own, handing it this application; null when it fails.
     QObject* makeView(const QString& view, QString& errors);
     QQuickWindow* makeWindow(const QString& view);
+    // A window of one size, centred, closable, with the given further title-bar buttons.
+    QQuickWindow* makeFixedWindow(const QString& view, const QString& title, QSize size,
+                                  Qt::WindowFlags buttons);
     QQuickWindow* workspaceWindow();
     // The workspace to the front and active, then the welcome window hidden.
     void bringWorkspaceForward();

@@ -1,6 +1,7 @@
 #include "shell/launch_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 

@@ -262,22 +262,27 @@ void ToolView::seek(double seconds) {
 }
 
 void ToolView::setStart(size_t index, double requested) {
-    if (index >= m_project.clips.size())
-        return;
-    const std::optional<CMTime> snapped = TrimSnapping::start(m_project.clips[index], requested);
-    if (!snapped)
-        return;
-    change([&](TrimProject& project) { project.setStart(*snapped, index); });
-    seek(snapped->seconds());
+    setTrimPoint(index, requested, false);
 }
 
 void ToolView::setEnd(size_t index, double requested) {
+    setTrimPoint(index, requested, true);
+}
+
+void ToolView::setTrimPoint(size_t index, double requested, bool end) {
     if (index >= m_project.clips.size())
         return;
-    const std::optional<CMTime> snapped = TrimSnapping::end(m_project.clips[index], requested);
+    const TrimClip& clip = m_project.clips[index];
+    const std::optional<CMTime> snapped =
+        end ? TrimSnapping::end(clip, requested) : TrimSnapping::start(clip, requested);
     if (!snapped)
         return;
-    change([&](TrimProject& project) { project.setEnd(*snapped, index); });
+    change([&](TrimProject& project) {
+        if (end)
+            project.setEnd(*snapped, index);
+        else
+            project.setStart(*snapped, index);
+    });
     seek(snapped->seconds());
 }
 
@@ -302,11 +307,7 @@ void ToolView::dragHandle(bool endHandle, double x) {
     const std::optional<size_t> index = m_project.selectedIndex();
     if (!index)
         return;
-    const double t = barTime(x);
-    if (endHandle)
-        setEnd(*index, t);
-    else
-        setStart(*index, t);
+    setTrimPoint(*index, barTime(x), endHandle);
 }
 
 void ToolView::endHandleDrag() {
@@ -320,12 +321,8 @@ void ToolView::adjustHandle(bool endHandle, int direction) {
     const TrimClip& clip = m_project.clips[*index];
     const double t = (endHandle ? clip.end : clip.start).seconds();
     const std::optional<double> keyframe = TrimSnapping::adjacentKeyframe(clip, t, direction);
-    if (!keyframe)
-        return;
-    if (endHandle)
-        setEnd(*index, *keyframe);
-    else
-        setStart(*index, *keyframe);
+    if (keyframe)
+        setTrimPoint(*index, *keyframe, endHandle);
 }
 
 void ToolView::importFiles(const Urls& urls) {

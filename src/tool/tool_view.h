@@ -149,6 +149,7 @@ private:
     // Changes the project by one operation, reloads the preview when the selection
     // changed, and tells the views.
     void change(const std::function<void(TrimProject&)>& operation);
+    void setTrimPoint(size_t index, double requested, bool end);
     void observe(const CMTime& time);
     void setCurrent(double seconds);
     void setPlaying(bool playing);

@@ -313,3 +313,30 @@ TEST_F(AppDelegateTest, SavedFrameSmallerThanTheMinimumOrOffScreenIsNotTakenAsIt
     const QRect screen = app->mainWindow()->screen()->availableGeometry();
     EXPECT_EQ(app->mainWindow()->geometry().center(), screen.center());
 }
+
+TEST_F(AppDelegateTest, EditCommandsGoToTheTextFieldWithFocus) {
+    launch();
+    QmlWindow field(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+Window {
+  width: 300
+  height: 80
+  TextField {
+    objectName: "field"
+    text: "holiday clip"
+    focus: true
+  }
+}
+)");
+    auto* input = field.find<QQuickItem>("field");
+    input->forceActiveFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }));
+    app->trigger(static_cast<int>(AppCommand::SelectAll));
+    EXPECT_EQ(QQmlProperty::read(input, "selectedText").toString(), "holiday clip");
+    app->trigger(static_cast<int>(AppCommand::Cut));
+    EXPECT_EQ(QQmlProperty::read(input, "text").toString(), "");
+    app->trigger(static_cast<int>(AppCommand::Paste));
+    EXPECT_EQ(QQmlProperty::read(input, "text").toString(), "holiday clip");
+}

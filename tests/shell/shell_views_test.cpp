@@ -1,8 +1,14 @@
 #include "shell/app_delegate.h"
 
+#include "support/fixtures.h"
+#include "support/qt/held_operation.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
 
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QQmlEngine>
 #include <QQmlListReference>
 #include <QQmlProperty>
@@ -175,4 +181,44 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     for (const QVariant& window : app->openWindows())
         open << window.value<QObject*>()->property("title").toString();
     EXPECT_EQ(open, (QStringList{"PlonTrim", "About PlonTrim"}));
+}
+
+TEST_F(ShellViewsTest, WorkspaceDropsOpenClipsAndAreRefusedWhileWorkRuns) {
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    app->showMain();
+    QQuickWindow* workspace = app->mainWindow();
+    exposed(workspace);
+    QQuickItem* ring = item(workspace, "mediaDropRing");
+    QMimeData payload;
+    payload.setUrls({QUrl::fromLocalFile(QString::fromStdString(fixture("gop2_9s.mp4").string())),
+                     QUrl::fromLocalFile(QString::fromStdString(fixture("Clip.MOV").string()))});
+    const QPoint point(470, 40); // over the header: the whole window takes drops
+    const auto hover = [&] {
+        QDragEnterEvent enter(point, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(workspace, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(workspace, &move);
+    };
+    const auto drop = [&] {
+        QDropEvent dropped(point, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(workspace, &dropped);
+        return dropped.isAccepted() && dropped.dropAction() != Qt::IgnoreAction;
+    };
+
+    {
+        HeldOperation work(app->workbench());
+        QTest::qWait(300); // the working sheet is up
+        hover();
+        EXPECT_TRUE(ring->isVisible()) << "the ring shows while work runs";
+        shoot(workspace, "shell_drop_ring");
+        EXPECT_FALSE(drop()) << "and the drop is refused";
+    }
+
+    hover();
+    EXPECT_TRUE(drop());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return text(workspace, "clipCount").startsWith("2"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->workbench().busy(); }, 20000));
+    shoot(workspace, "shell_workspace_clips");
 }

@@ -2,13 +2,12 @@
 
 #include "model/time_label.h"
 #include "platform/media/cancellation.h"
+#include "support/qt/held_operation.h"
 #include "tool/range_bar_geometry.h"
 #include "tool/tool_view_support.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-
-#include <semaphore>
 
 namespace fs = std::filesystem;
 
@@ -208,20 +207,14 @@ TEST_F(ToolViewTest, NothingReactsWhileBusyOrUnderASheet) {
     EXPECT_TRUE(tool.interactive());
     EXPECT_TRUE(tool.shortcutsLive());
 
-    std::binary_semaphore gate{0};
     QSignalSpy interactive(&tool, &ToolView::interactiveChanged);
-    workbench.perform(
-        "Exporting video",
-        [&](std::stop_token, const ProgressCallback&) {
-            gate.try_acquire_for(std::chrono::seconds(10));
-        },
-        [] {});
+    HeldOperation held(workbench);
     EXPECT_FALSE(tool.interactive());
     EXPECT_FALSE(tool.shortcutsLive());
     EXPECT_FALSE(interactive.isEmpty());
     // Files opened meanwhile are dropped without a word.
     workbench.open({fixture("gop2_9s_again.mp4")});
-    gate.release();
+    held.release();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(tool.interactive());
     EXPECT_EQ(tool.project().clips.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "engine/trim_engine.h"
 #include "support/fixtures.h"
+#include "support/qt/held_operation.h"
 #include "support/qt/qml_window.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
@@ -206,13 +207,15 @@ TEST_F(TrimToolViewTest, KeysPlayStepAndSetTrimPoints) {
     EXPECT_EQ(selected().end.seconds(), 6);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 1e-3; }));
-    view.key(Qt::Key_Left);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return std::abs(tool()->current() - (6 - 1.0 / 30)) < 2e-3; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
     view.key(Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(tool()->current() - (6 + 1.0 / 30)) < 2e-3;
+    })) << tool()->current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
+    view.key(Qt::Key_Left);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 2e-3; }))
-        << tool()->current() << " player " << tool()->player()->currentTime().seconds();
+        << tool()->current();
 
     view.key(Qt::Key_Space);
     EXPECT_TRUE(tool()->playing());
@@ -239,19 +242,13 @@ TEST_F(TrimToolViewTest, ShortcutsDoNothingUnderASheetOrWhileBusy) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetVisible(); }));
 
     // While an operation runs the tool is disabled: no click, no key.
-    std::binary_semaphore gate{0};
-    workbench.perform(
-        "Exporting video",
-        [&](std::stop_token, const ProgressCallback&) {
-            gate.try_acquire_for(std::chrono::seconds(10));
-        },
-        [] {});
+    HeldOperation held(workbench);
     EXPECT_FALSE(view.find("toolStack")->isEnabled());
     view.key(Qt::Key_I);
     view.key(Qt::Key_Space);
     EXPECT_EQ(selected().start.seconds(), 0);
     EXPECT_FALSE(tool()->playing());
-    gate.release();
+    held.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
     EXPECT_TRUE(view.find("toolStack")->isEnabled());
     EXPECT_TRUE(tool()->shortcutsLive());

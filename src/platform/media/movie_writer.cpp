@@ -136,6 +136,13 @@ void MovieWriter::write(AVPacket* packet) {
     checkAv(av_interleaved_write_frame(m_context.get(), packet), outputFileContext);
 }
 
+void MovieWriter::writeInOrder(AVPacket* packet) {
+    std::lock_guard lock(m_mutex);
+    const int status = av_write_frame(m_context.get(), packet);
+    av_packet_unref(packet);
+    checkAv(status, outputFileContext);
+}
+
 void MovieWriter::finish() {
     std::lock_guard lock(m_mutex);
     checkAv(av_write_trailer(m_context.get()), outputFileContext);

@@ -41,6 +41,9 @@ public:
     void open();
     // Takes the packet's data; timestamps in its stream's time base.
     void write(AVPacket* packet);
+    // The same for a caller that hands every packet over in decode-time order, across all
+    // streams: the muxer writes it at once, without queueing it to interleave.
+    void writeInOrder(AVPacket* packet);
     // Writes the index and hands every byte to the file; complete once its creator has
     // closed it.
     void finish();

@@ -139,6 +139,8 @@ private:
             int64_t length = 0;
             for (int i = 0; i < lengthSize; ++i)
                 length = (length << 8) | first->data[at + i];
+            if (length > first->size - at - lengthSize)
+                break; // not a whole unit: leave the rest as it is
             uint8_t* header = first->data + at + lengthSize;
             if (((*header >> 1) & 0x3f) == kCra)
                 *header = static_cast<uint8_t>((*header & 0x81) | (kBlaWithLeadingPictures << 1));
@@ -440,7 +442,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
         if (total > 0 && written[*earliest]->mediaType() == MediaType::Video)
             progress.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
         filled[*earliest] = false;
-        writer.write(packet);
+        writer.writeInOrder(packet);
     }
     writer.finish();
     progress.advance(1.0f);

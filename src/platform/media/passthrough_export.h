@@ -6,10 +6,13 @@
 
 // Copies the stored samples of every segment of the composition into one new file,
 // never decoding them. Video segments begin at their start sync sample and keep, in
-// storage order, the samples shown within their range; timestamps move per segment so the
-// output starts at zero and decode times keep rising across joins. Audio packets that
-// overlap each range follow one another without gaps, each segment's first packet within
-// half a packet of where the composition puts it. Throws MediaError, or
+// storage order, the samples shown within their range, with the end sync sample when
+// pictures shown in the range are decoded from it (an open GOP); timestamps move per
+// segment so the output starts at zero and decode times keep rising across joins. Audio
+// packets that overlap each range follow one another without gaps, each segment's first
+// packet within half a packet of where the composition puts it and preceded by the packet
+// its decoding needs. A clip's video and audio are read through one demuxer. Throws
+// MediaError (a source that ends before the samples its index lists is incomplete), or
 // CancellationError once `stop` is requested.
 void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
                        const std::stop_token& stop);

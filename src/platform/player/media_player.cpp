@@ -19,6 +19,10 @@ namespace {
 // Player times handed to observers, at the preferred timescale of seeks.
 constexpr int32_t observerTimescale = 60000;
 
+// The player's observations of mpv properties, by the number mpv tags their changes with.
+constexpr uint64_t timeObservation = 1;
+constexpr uint64_t pauseObservation = 2;
+
 std::string number(double value) {
     char text[64];
     auto [end, error] = std::to_chars(text, text + sizeof text, value);
@@ -41,8 +45,8 @@ MediaPlayer::MediaPlayer(const MpvOptions& options, QObject* parent)
     // mpv sends a value only when it differs from the one it sent last, and values sent
     // during a seek are not taken: a step could come back to one of those unheard. Plain
     // notices come whenever the time may have moved, and the time is read then.
-    mpv_observe_property(handle, 0, mpv::property::timePos, MPV_FORMAT_NONE);
-    mpv_observe_property(handle, 0, mpv::property::pause, MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, timeObservation, mpv::property::timePos, MPV_FORMAT_NONE);
+    mpv_observe_property(handle, pauseObservation, mpv::property::pause, MPV_FORMAT_FLAG);
     // A step forward at the last frame has nowhere to go: mpv only says it reached the end.
     mpv_observe_property(handle, 0, mpv::property::eofReached, MPV_FORMAT_NONE);
     mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -137,6 +138,15 @@ private:
             return;
         m_pending = false;
         m_window->beginExternalCommands();
+        // mpv draws as if into a fresh context; the scene graph may have left blending (a
+        // translucent item, a gradient) or clipping on, which would darken or cut the picture.
+        if (QOpenGLContext* gl = QOpenGLContext::currentContext()) {
+            QOpenGLFunctions* functions = gl->functions();
+            functions->glDisable(GL_BLEND);
+            functions->glDisable(GL_SCISSOR_TEST);
+            functions->glDisable(GL_STENCIL_TEST);
+            functions->glDisable(GL_DEPTH_TEST);
+        }
         mpv_opengl_fbo target{static_cast<int>(m_framebuffer->handle()), m_pixels.width(),
                               m_pixels.height(), 0};
         int flipY = 0;

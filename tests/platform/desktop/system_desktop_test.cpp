@@ -1,6 +1,7 @@
 #include "platform/desktop/system_desktop.h"
 
 #include "support/fixtures.h"
+#include "support/qt/private_bus.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,29 +17,6 @@
 #include <fstream>
 
 namespace {
-
-// A private session bus for the length of a test, so that no real file manager is asked.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
-            return;
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    bool ready() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString& name) const {
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // Stands in for the file manager: remembers what it was asked to show.
 class FakeFileManager : public QObject {

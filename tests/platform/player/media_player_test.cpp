@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mpv/client.h>
 #include <set>
 #include <string>
@@ -224,7 +227,10 @@ TEST_F(PlayerTest, ExactSeekAndFrameSteps) {
     EXPECT_TRUE(reaches(4.5 + frame));
     player.step(-1);
     EXPECT_TRUE(reaches(4.5));
-    player.step(-3);
+    // At once forward again, to the time heard before the step back.
+    player.step(1);
+    EXPECT_TRUE(reaches(4.5 + frame));
+    player.step(-4);
     EXPECT_TRUE(reaches(4.5 - 3 * frame));
     EXPECT_FALSE(player.playing());
 }
@@ -287,6 +293,33 @@ TEST_F(PlayerTest, StepSequencesLandOnTheirFrames) {
         EXPECT_EQ(player.currentTime(), frameTime(frame));
         EXPECT_FALSE(player.playing());
     }
+}
+
+// The scene graph leaves its own drawing state behind (blending, for the style's shaders);
+// the picture must come out at full brightness all the same, frame after frame.
+TEST_F(PlayerTest, ThePictureKeepsItsColoursBesideTheStylesButtons) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    // The style's primary button: a gradient fill and a glow, drawn through shaders.
+    component.setData(
+        "import QtQuick\nimport PlonTrim\nPlonButton { text: 'Export…'; primary: true }", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto* translucent = qobject_cast<QQuickItem*>(made.get());
+    ASSERT_NE(translucent, nullptr) << component.errorString().toStdString();
+    translucent->setParentItem(window.contentItem());
+    translucent->setZ(1);
+
+    load(fixture("gop2_9s.mp4"));
+    pictureShown();
+    // A later frame is drawn after the translucent item has been drawn at least once.
+    player.seek(CMTime::fromSeconds(4.5, 60000));
+    ASSERT_TRUE(reaches(4.5));
+    QTest::qWait(200);
+    const QImage shown = boxed(pictureShown());
+    const double off =
+        difference(shown, referenceFrame(fixture("gop2_9s.mp4"), 4.5, "player_blend"));
+    EXPECT_LT(off, 8) << off;
+    translucent->setParentItem(nullptr);
 }
 
 // mpv never restarts playback for a seek it cannot make: one asked for once its file went
