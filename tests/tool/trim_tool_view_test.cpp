@@ -208,12 +208,12 @@ TEST_F(TrimToolViewTest, KeysPlayStepAndSetTrimPoints) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 1e-3; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
-    view.key(Qt::Key_Right);
+    view.key(Qt::Key_Left);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return std::abs(tool()->current() - (6 + 1.0 / 30)) < 2e-3;
+        return std::abs(tool()->current() - (6 - 1.0 / 30)) < 2e-3;
     })) << tool()->current();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
-    view.key(Qt::Key_Left);
+    view.key(Qt::Key_Right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 2e-3; }))
         << tool()->current();
 

@@ -42,8 +42,13 @@ MediaPlayer::MediaPlayer(const MpvOptions& options, QObject* parent)
     : QObject(parent), m_core(std::make_shared<PlayerCore>(createMpvHandle(options))) {
     m_core->setOwner(this);
     mpv_handle* handle = m_core->handle();
-    mpv_observe_property(handle, timeObservation, mpv::property::timePos, MPV_FORMAT_DOUBLE);
+    // mpv sends a value only when it differs from the one it sent last, and values sent
+    // during a seek are not taken: a step could come back to one of those unheard. Plain
+    // notices come whenever the time may have moved, and the time is read then.
+    mpv_observe_property(handle, timeObservation, mpv::property::timePos, MPV_FORMAT_NONE);
     mpv_observe_property(handle, pauseObservation, mpv::property::pause, MPV_FORMAT_FLAG);
+    // A step forward at the last frame has nowhere to go: mpv only says it reached the end.
+    mpv_observe_property(handle, 0, mpv::property::eofReached, MPV_FORMAT_NONE);
     mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);
 }
 
@@ -75,7 +80,9 @@ void MediaPlayer::startSeeking(std::initializer_list<const char*> arguments) {
     // came before it: only a restart after the answer ends this seek.
     m_seeking = true;
     m_seekAnswered = false;
-    command(arguments, ++m_seekReply);
+    m_steppingForward = false; // the seek decides the frame shown
+    m_seekReply = ++m_lastReply;
+    command(arguments, m_seekReply);
 }
 
 void MediaPlayer::replaceCurrentItem(const std::optional<std::filesystem::path>& file) {
@@ -85,6 +92,7 @@ void MediaPlayer::replaceCurrentItem(const std::optional<std::filesystem::path>&
     m_pendingSeek.reset();
     m_pendingSteps = 0;
     m_seeking = false;
+    m_steppingForward = false;
     m_time.reset();
     if (!m_item)
         command({mpv::command::stop});
@@ -102,6 +110,7 @@ void MediaPlayer::load() {
 }
 
 void MediaPlayer::play() {
+    m_steppingForward = false; // playing takes over from the step
     int no = 0;
     mpv_set_property_async(m_core->handle(), 0, mpv::property::pause, MPV_FORMAT_FLAG, &no);
 }
@@ -129,14 +138,19 @@ void MediaPlayer::seekTo(double seconds) {
 void MediaPlayer::step(int frames) {
     if (!m_item || !m_loaded || frames == 0)
         return;
-    pause();
-    // mpv drops a step made while a seek is under way; it follows the seek instead.
-    if (m_seeking) {
+    // mpv drops a step made while a seek is under way, and steps back from the frame
+    // before a step forward it has not shown yet; a pause would cut that step short. A
+    // step follows the one under way.
+    if (m_seeking || m_steppingForward) {
         m_pendingSteps += frames;
         return;
     }
+    pause();
     if (frames == 1) {
-        command({mpv::command::frameStep});
+        m_steppingForward = m_time.has_value();
+        m_stepFrom = m_time.value_or(0);
+        m_stepReply = ++m_lastReply;
+        command({mpv::command::frameStep}, m_stepReply);
         return;
     }
     if (frames == -1) {
@@ -208,9 +222,20 @@ void MediaPlayer::drainEvents() {
             // A seek in the file that went is never restarted. Steps asked for meanwhile
             // wait for the next restart, as after a renderer comes back.
             m_seeking = false;
+            m_steppingForward = false;
             break;
         }
         case MPV_EVENT_COMMAND_REPLY:
+            if (m_steppingForward && event->reply_userdata == m_stepReply) {
+                // Refused (no picture to step in): the step ends here.
+                if (event->error < 0) {
+                    m_steppingForward = false;
+                    replayPendingSteps();
+                } else {
+                    endStepForwardIfShown();
+                }
+                break;
+            }
             if (!m_seeking || event->reply_userdata != m_seekReply)
                 break;
             m_seekAnswered = true;
@@ -227,13 +252,6 @@ void MediaPlayer::drainEvents() {
             m_seeking = false;
             if (m_loaded)
                 timeChanged(doubleProperty(handle, mpv::property::timePos), true);
-            // mpv tells of a change only when the value differs from the one it told last,
-            // and the time read here may not have been told yet: a step straight back to
-            // the time before the seek would go unheard. Observed afresh, the time is told
-            // as it is now.
-            mpv_unobserve_property(handle, timeObservation);
-            mpv_observe_property(handle, timeObservation, mpv::property::timePos,
-                                 MPV_FORMAT_DOUBLE);
             replayPendingSteps();
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
@@ -245,8 +263,12 @@ void MediaPlayer::drainEvents() {
             } else if (name == mpv::property::timePos) {
                 // While a seek runs mpv reports its target, not a frame shown: the time is
                 // heard when the seek is done.
-                if (change->format == MPV_FORMAT_DOUBLE && m_loaded && !m_seeking)
-                    timeChanged(*static_cast<double*>(change->data), false);
+                if (m_loaded && !m_seeking) {
+                    timeChanged(doubleProperty(handle, mpv::property::timePos), false);
+                    endStepForwardIfShown();
+                }
+            } else if (name == mpv::property::eofReached) {
+                endStepForwardIfShown();
             }
             break;
         }
@@ -254,6 +276,23 @@ void MediaPlayer::drainEvents() {
             break;
         }
     }
+}
+
+void MediaPlayer::endStepForwardIfShown() {
+    // mpv tells nothing of a step's end: it is done once another frame is shown, or at
+    // the end of the file.
+    if (!m_steppingForward)
+        return;
+    mpv_handle* handle = m_core->handle();
+    const std::optional<double> now = doubleProperty(handle, mpv::property::timePos);
+    int atEnd = 0;
+    if (mpv_get_property(handle, mpv::property::eofReached, MPV_FORMAT_FLAG, &atEnd) < 0)
+        atEnd = 0;
+    if ((!now || *now == m_stepFrom) && !atEnd)
+        return;
+    m_steppingForward = false;
+    timeChanged(now, false);
+    replayPendingSteps();
 }
 
 void MediaPlayer::replayPendingSteps() {

@@ -82,6 +82,7 @@ private:
     void command(std::initializer_list<const char*> arguments, uint64_t reply = 0);
     void startSeeking(std::initializer_list<const char*> arguments);
     void seekTo(double seconds);
+    void endStepForwardIfShown();
     void replayPendingSteps();
     void timeChanged(std::optional<double> seconds, bool jumped);
     void notifyObservers(bool jumped);
@@ -97,6 +98,11 @@ private:
     bool m_seeking = false;
     bool m_seekAnswered = false;
     uint64_t m_seekReply = 0;
+    // A step forward asked of mpv whose frame is not shown yet.
+    bool m_steppingForward = false;
+    double m_stepFrom = 0;
+    uint64_t m_stepReply = 0;
+    uint64_t m_lastReply = 0;
     int m_pendingSteps = 0;
     std::optional<double> m_time;
     ObserverToken m_nextToken = 1;

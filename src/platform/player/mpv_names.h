@@ -30,6 +30,7 @@ inline constexpr const char* audioFileAuto = "audio-file-auto";
 namespace property {
 inline constexpr const char* timePos = "time-pos";
 inline constexpr const char* pause = "pause";
+inline constexpr const char* eofReached = "eof-reached";
 inline constexpr const char* containerFps = "container-fps";
 inline constexpr const char* currentAo = "current-ao";
 inline constexpr const char* idleActive = "idle-active";

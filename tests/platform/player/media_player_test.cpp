@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -232,6 +233,66 @@ TEST_F(PlayerTest, ExactSeekAndFrameSteps) {
     player.step(-4);
     EXPECT_TRUE(reaches(4.5 - 3 * frame));
     EXPECT_FALSE(player.playing());
+}
+
+// Every step moves exactly one frame (or n) from the frame the last one left shown, in
+// either direction and in any order; steps asked for while a seek runs follow it. mpv
+// once ignored a step forward made just after a step back had finished.
+TEST_F(PlayerTest, StepSequencesLandOnTheirFrames) {
+    enum class Pace {
+        WaitForEach, // each step once the one before is shown
+        Burst,       // all at once, once the seek before them is done
+        DuringSeek,  // all at once, right after the seek
+    };
+    struct Sequence {
+        const char* name;
+        int startFrame;
+        std::vector<int> steps;
+        Pace pace;
+    };
+    const Sequence sequences[] = {
+        {"back, then forward", 180, {-1, 1}, Pace::WaitForEach},
+        {"back twice, then forward twice", 180, {-1, -1, 1, 1}, Pace::WaitForEach},
+        {"forward, back, forward", 180, {1, -1, 1}, Pace::WaitForEach},
+        {"back over a keyframe and forward again", 61, {-1, -1, 1, 1}, Pace::WaitForEach},
+        {"several frames back, then single steps", 135, {-3, 1, -1, 2}, Pace::WaitForEach},
+        {"forward and back at once", 180, {1, -1}, Pace::Burst},
+        {"back and forward at once", 180, {-1, 1, 1}, Pace::Burst},
+        {"forward right after a seek", 135, {1}, Pace::DuringSeek},
+        {"back and forward right after a seek", 135, {-1, 1}, Pace::DuringSeek},
+        {"forward twice and back right after a seek", 180, {1, 1, -1}, Pace::DuringSeek},
+    };
+    // The fixture's frames lie at n/30 s: n * 2000 at the player's timescale of 60000.
+    auto frameTime = [](int frame) { return CMTime::make(frame * 2000, 60000); };
+    auto settlesAt = [&](int frame) -> ::testing::AssertionResult {
+        if (eventually(
+                [&] { return !player.seeking() && player.currentTime() == frameTime(frame); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "expected frame " << frame << " at " << frameTime(frame).seconds() << " s, shown "
+               << player.currentTime().seconds() << " s" << (player.seeking() ? ", seeking" : "");
+    };
+    load(fixture("gop2_9s.mp4"));
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        player.seek(frameTime(sequence.startFrame));
+        int frame = sequence.startFrame;
+        if (sequence.pace != Pace::DuringSeek) {
+            ASSERT_TRUE(settlesAt(frame));
+        }
+        for (const int steps : sequence.steps) {
+            player.step(steps);
+            frame += steps;
+            if (sequence.pace == Pace::WaitForEach) {
+                ASSERT_TRUE(settlesAt(frame)) << "after a step by " << steps;
+            }
+        }
+        ASSERT_TRUE(settlesAt(frame));
+        // And stays there, paused.
+        QTest::qWait(200);
+        EXPECT_EQ(player.currentTime(), frameTime(frame));
+        EXPECT_FALSE(player.playing());
+    }
 }
 
 // The scene graph leaves its own drawing state behind (blending, for the style's shaders);
