@@ -209,10 +209,10 @@ void MediaPlayer::drainEvents() {
             if (!m_item || !m_loadIssued)
                 break;
             m_loaded = true;
-            if (m_pendingSeek) {
-                seekTo(*m_pendingSeek);
-                m_pendingSeek.reset();
-            }
+            // A paused player shows a loaded file's first picture only once it is sought
+            // there (frames are not decoded ahead), so an item always starts with a seek.
+            seekTo(m_pendingSeek.value_or(0));
+            m_pendingSeek.reset();
             break;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<mpv_event_end_file*>(event->data);

@@ -44,6 +44,9 @@ MpvHandle createMpvHandle(const MpvOptions& settings) {
         {option::ao, value::audioOutputs},
         {option::audioFallbackToNull, value::yes},
         {option::hrSeek, value::yes},
+        // mpv otherwise decodes a frame ahead before it shows the one a seek lands on;
+        // scrubbing then waits for that extra frame each time the pointer stops.
+        {option::videoLatencyHacks, value::yes},
         {option::rebaseStartTime, value::no},
         {option::pause, value::yes},
     };

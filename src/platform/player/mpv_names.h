@@ -21,6 +21,7 @@ inline constexpr const char* keepOpen = "keep-open";
 inline constexpr const char* ao = "ao";
 inline constexpr const char* audioFallbackToNull = "audio-fallback-to-null";
 inline constexpr const char* hrSeek = "hr-seek";
+inline constexpr const char* videoLatencyHacks = "video-latency-hacks";
 inline constexpr const char* rebaseStartTime = "rebase-start-time";
 inline constexpr const char* pause = "pause";
 inline constexpr const char* subAuto = "sub-auto";
