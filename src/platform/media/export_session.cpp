@@ -2,6 +2,7 @@
 
 #include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
+#include "platform/media/movie_writer.h"
 #include "platform/media/passthrough_export.h"
 #include "platform/media/reencode_export.h"
 

@@ -4,15 +4,13 @@
 #include "platform/media/created_file.h"
 #include "platform/media/display_matrix.h"
 #include "platform/media/geometry.h"
+#include "platform/media/movie_file_type.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-
-// The two containers an export can write.
-enum class MovieFileType { QuickTimeMovie, MPEG4 };
 
 // The muxer's short name for a file type ("mov", "mp4").
 const char* muxerName(MovieFileType type);

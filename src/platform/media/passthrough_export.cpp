@@ -3,6 +3,7 @@
 #include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/export_source_pool.h"
+#include "platform/media/movie_writer.h"
 #include "platform/media/sample_reader.h"
 #include "platform/media/stream_time.h"
 

@@ -7,6 +7,7 @@
 #include "platform/media/frame_slots.h"
 #include "platform/media/huge_pages.h"
 #include "platform/media/layer_renderer.h"
+#include "platform/media/movie_writer.h"
 #include "platform/media/reencode_codecs.h"
 #include "platform/media/stage_pipeline.h"
 #include "platform/media/stream_time.h"
