@@ -11,6 +11,7 @@ MenuItem {
 
   contentItem: RowLayout {
     spacing: 24
+    // Read out through the item's own name; the shortcut beside it is only a reminder.
     Text {
       text: item.text
       font: item.font

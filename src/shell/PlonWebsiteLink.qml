@@ -22,6 +22,7 @@ Item {
   implicitWidth: label.implicitWidth
   implicitHeight: label.implicitHeight
 
+  // Read out as the link's own name.
   Text {
     id: label
     objectName: "websiteLinkText"

@@ -108,6 +108,7 @@ PlonCard {
     Drag.supportedActions: Qt.MoveAction
     Accessible.ignored: true
 
+    // The drag picture only; the tile itself is what a screen reader reads.
     Text {
       anchors.centerIn: parent
       text: tile.fileName

@@ -176,6 +176,18 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
         titles << QQmlProperty::read(menus.at(i), "title").toString();
     EXPECT_EQ(titles, (QStringList{"PlonTrim", "File", "Edit", "Window"}));
 
+    // The application menu opens under its title, its shortcuts written at the right.
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0)));
+    ASSERT_NE(first, nullptr);
+    exposed(app->mainWindow());
+    click(app->mainWindow(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.at(0)->property("visible").toBool(); }));
+    shoot(app->mainWindow(), "shell_menu_open");
+    QTest::keyClick(app->mainWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menus.at(0)->property("visible").toBool(); }));
+
     app->showAbout();
     QStringList open;
     for (const QVariant& window : app->openWindows())

@@ -194,8 +194,8 @@ TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
         MovieFileType type;
         const char* output;
     };
-    for (const Case& c : {Case{"mpeg4_part2.mp4", MovieFileType::MPEG4, "out.mp4"},
-                          Case{"mpeg4_part2.mp4", MovieFileType::QuickTimeMovie, "out.mov"},
+    for (const Case& c : {Case{"mpeg4_visual.mp4", MovieFileType::MPEG4, "out.mp4"},
+                          Case{"mpeg4_visual.mp4", MovieFileType::QuickTimeMovie, "out.mov"},
                           Case{"prores_proxy.mov", MovieFileType::QuickTimeMovie, "out.mov"},
                           Case{"prores_4444.mov", MovieFileType::QuickTimeMovie, "out.mov"}}) {
         SCOPED_TRACE(std::string(c.source) + " to " + c.output);
