@@ -12,7 +12,7 @@ AVMediaType avMediaType(MediaType type) {
 }
 
 // Some sample descriptions leave what the muxer must write to the stream's own headers
-// (an MPEG-4 Part 2 track's picture size) to the bitstream.
+// (an MPEG-4 Visual track's picture size) to the bitstream.
 bool lacksParameters(const AVCodecParameters& parameters) {
     if (parameters.codec_type == AVMEDIA_TYPE_VIDEO)
         return parameters.width <= 0 || parameters.height <= 0;
