@@ -71,8 +71,14 @@ std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<con
         if (type == h264::kSps || type == h264::kPps) {
             m_sets.add(unescapeRbsp(stored));
         } else if (type == h264::kNonIdrSlice || type == h264::kIdrSlice) {
-            Slice slice{stored, unescapeRbsp(stored), {}};
+            // The header lies in the first bytes; long lists of weights or operations may
+            // take more.
+            Slice slice{stored, unescapeRbsp(stored, 128), {}};
             std::optional<SliceHeader> header = h264::parseSliceHeader(slice.rbsp, m_sets);
+            if (!header && slice.rbsp.size() == 128) {
+                slice.rbsp = unescapeRbsp(stored);
+                header = h264::parseSliceHeader(slice.rbsp, m_sets);
+            }
             // Every slice of a picture carries the same numbering and marking.
             if (!header || header->fieldPic ||
                 (!picture.slices.empty() &&
@@ -304,8 +310,9 @@ H264RangeStart::assemble(const Picture& picture, const std::vector<SliceHeader>&
             if (slice < picture.slices.size() &&
                 picture.slices[slice].stored.data() == stored.data()) {
                 const Slice& original = picture.slices[slice];
-                rewritten = escapeRbsp(h264::writeSlice(
-                    original.rbsp, original.header, headers[slice], *picture.sps, *picture.pps));
+                rewritten =
+                    h264::rewriteStoredSlice(original.stored, original.rbsp, original.header,
+                                             headers[slice], *picture.sps, *picture.pps);
                 bytes = rewritten;
                 ++slice;
             }

@@ -32,7 +32,7 @@ public:
 private:
     struct Slice {
         std::span<const uint8_t> stored; // the NAL unit without its length
-        std::vector<uint8_t> rbsp;
+        std::vector<uint8_t> rbsp;       // the start of its payload, or all of it
         h264::SliceHeader header;
     };
     struct Picture {

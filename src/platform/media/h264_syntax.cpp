@@ -329,8 +329,11 @@ std::optional<SliceHeader> parseSliceHeader(std::span<const uint8_t> rbsp,
     return std::nullopt;
 }
 
-std::vector<uint8_t> writeSlice(std::span<const uint8_t> rbsp, const SliceHeader& original,
-                                const SliceHeader& header, const Sps& sps, const Pps& pps) {
+namespace {
+
+// The header with the new fields, up to where the original header ends.
+RbspWriter writeHeader(std::span<const uint8_t> rbsp, const SliceHeader& original,
+                       const SliceHeader& header, const Sps& sps) {
     RbspWriter writer;
     writer.bits((rbsp[0] & 0xe0) | header.nalType, 8);
     writer.copy(rbsp, 8, original.frameNumAt);
@@ -351,6 +354,14 @@ std::vector<uint8_t> writeSlice(std::span<const uint8_t> rbsp, const SliceHeader
     if (header.nalRefIdc != 0)
         writeMarking(writer, header);
     writer.copy(rbsp, original.markingEnd, original.end);
+    return writer;
+}
+
+} // namespace
+
+std::vector<uint8_t> writeSlice(std::span<const uint8_t> rbsp, const SliceHeader& original,
+                                const SliceHeader& header, const Sps& sps, const Pps& pps) {
+    RbspWriter writer = writeHeader(rbsp, original, header, sps);
     if (pps.cabac) {
         // CABAC data starts on a byte boundary, after alignment bits that are all ones.
         writer.align(true);
@@ -365,6 +376,34 @@ std::vector<uint8_t> writeSlice(std::span<const uint8_t> rbsp, const SliceHeader
     writer.copy(rbsp, original.end, stop);
     writer.flag(true);
     return writer.take();
+}
+
+std::vector<uint8_t> rewriteStoredSlice(std::span<const uint8_t> stored,
+                                        std::span<const uint8_t> rbsp, const SliceHeader& original,
+                                        const SliceHeader& header, const Sps& sps, const Pps& pps) {
+    RbspWriter writer = writeHeader(rbsp, original, header, sps);
+    // From a byte boundary on, the payload stays as it was when the header's new length
+    // keeps the data where it was within its bytes (always, with CABAC's alignment).
+    const size_t same = (original.end + 7) / 8;
+    const bool aligned = pps.cabac || (writer.position() - original.end) % 8 == 0;
+    // The stored bytes take over after a byte that is not zero, so that escaping goes on
+    // from there as it did in the source.
+    size_t join = same;
+    while (join < rbsp.size() && rbsp[join] == 0)
+        ++join;
+    if (!aligned || join >= rbsp.size()) {
+        const std::vector<uint8_t> whole = unescapeRbsp(stored);
+        return escapeRbsp(writeSlice(whole, original, header, sps, pps));
+    }
+    if (pps.cabac)
+        writer.align(true);
+    else
+        writer.copy(rbsp, original.end, same * 8);
+    writer.copy(rbsp, same * 8, (join + 1) * 8);
+    std::vector<uint8_t> out = escapeRbsp(writer.take());
+    const size_t rest = storedOffset(stored, join + 1);
+    out.insert(out.end(), stored.begin() + static_cast<ptrdiff_t>(rest), stored.end());
+    return out;
 }
 
 } // namespace h264

@@ -125,5 +125,10 @@ std::optional<SliceHeader> parseSliceHeader(std::span<const uint8_t> rbsp,
 // reference marking. Everything else is copied bit for bit.
 std::vector<uint8_t> writeSlice(std::span<const uint8_t> rbsp, const SliceHeader& original,
                                 const SliceHeader& header, const Sps& sps, const Pps& pps);
+// The same for a slice as stored, given the start of its payload (past its header): most
+// of its bytes are copied as they are stored.
+std::vector<uint8_t> rewriteStoredSlice(std::span<const uint8_t> stored,
+                                        std::span<const uint8_t> rbsp, const SliceHeader& original,
+                                        const SliceHeader& header, const Sps& sps, const Pps& pps);
 
 } // namespace h264

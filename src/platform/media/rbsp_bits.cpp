@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-std::vector<uint8_t> unescapeRbsp(std::span<const uint8_t> stored) {
+std::vector<uint8_t> unescapeRbsp(std::span<const uint8_t> stored, size_t limit) {
     std::vector<uint8_t> rbsp;
-    rbsp.reserve(stored.size());
+    rbsp.reserve(std::min(stored.size(), limit));
     int zeros = 0;
-    for (const uint8_t byte : stored) {
+    for (size_t at = 0; at < stored.size() && rbsp.size() < limit; ++at) {
+        const uint8_t byte = stored[at];
         if (zeros >= 2 && byte == 3) {
             zeros = 0;
             continue;
@@ -15,6 +16,23 @@ std::vector<uint8_t> unescapeRbsp(std::span<const uint8_t> stored) {
         rbsp.push_back(byte);
     }
     return rbsp;
+}
+
+size_t storedOffset(std::span<const uint8_t> stored, size_t offset) {
+    size_t payload = 0;
+    int zeros = 0;
+    for (size_t at = 0; at < stored.size(); ++at) {
+        const uint8_t byte = stored[at];
+        if (zeros >= 2 && byte == 3) {
+            zeros = 0;
+            continue;
+        }
+        if (payload == offset)
+            return at;
+        zeros = byte == 0 ? zeros + 1 : 0;
+        ++payload;
+    }
+    return stored.size();
 }
 
 std::vector<uint8_t> escapeRbsp(std::span<const uint8_t> rbsp) {
@@ -114,9 +132,24 @@ void RbspWriter::copy(std::span<const uint8_t> from, size_t begin, size_t end) {
     const int head = static_cast<int>(std::min<size_t>((8 - begin % 8) % 8, left));
     bits(reader.bits(head), head);
     left -= static_cast<size_t>(head);
-    for (size_t byte = reader.position() / 8; left >= 8; ++byte, left -= 8)
-        bits(from[byte], 8);
-    reader.skip((end - begin - static_cast<size_t>(head)) / 8 * 8);
+    const size_t first = reader.position() / 8;
+    const size_t whole = left / 8;
+    if (m_pending == 0) {
+        m_bytes.insert(m_bytes.end(), from.begin() + static_cast<ptrdiff_t>(first),
+                       from.begin() + static_cast<ptrdiff_t>(first + whole));
+    } else {
+        // Each byte lands across two: the pending bits, then its high part.
+        m_bytes.reserve(m_bytes.size() + whole + 1);
+        uint32_t pending = static_cast<uint32_t>(m_accumulator);
+        for (size_t byte = first; byte < first + whole; ++byte) {
+            m_bytes.push_back(
+                static_cast<uint8_t>((pending << (8 - m_pending)) | (from[byte] >> m_pending)));
+            pending = from[byte] & ((1u << m_pending) - 1);
+        }
+        m_accumulator = pending;
+    }
+    left -= whole * 8;
+    reader.skip(whole * 8);
     bits(reader.bits(static_cast<int>(left)), static_cast<int>(left));
 }
 

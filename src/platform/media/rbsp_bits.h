@@ -17,8 +17,10 @@ public:
 };
 
 // The payload of a NAL unit as stored (header byte included), without its emulation
-// prevention bytes (the 03 of every 00 00 03).
-std::vector<uint8_t> unescapeRbsp(std::span<const uint8_t> stored);
+// prevention bytes (the 03 of every 00 00 03); its first `limit` bytes only, if given.
+std::vector<uint8_t> unescapeRbsp(std::span<const uint8_t> stored, size_t limit = SIZE_MAX);
+// Where byte `offset` of the payload lies in its stored form.
+size_t storedOffset(std::span<const uint8_t> stored, size_t offset);
 // The stored form of a payload: 03 after every 00 00 that precedes a byte up to 03, and
 // after a final 00.
 std::vector<uint8_t> escapeRbsp(std::span<const uint8_t> rbsp);

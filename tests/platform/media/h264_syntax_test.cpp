@@ -114,39 +114,57 @@ TEST(H264Syntax, RewritesHeaderFieldsAndKeepsTheSliceDataBitForBit) {
          }},
         {"nothing changed", p, [](h264::SliceHeader&) {}, true},
     };
+    // Data that starts with zeros makes the stored bytes take over later, after escapes.
+    const std::vector<std::vector<uint8_t>> data = {
+        SliceSpec{}.data, {0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x01, 0xff, 0x00, 0x00, 0x02}};
     for (const bool cabac : {false, true})
         for (const bool weighted : {false, true})
-            for (const Case& each : cases) {
-                SCOPED_TRACE(std::string(each.what) + (cabac ? ", CABAC" : ", CAVLC") +
-                             (weighted ? ", weighted" : ""));
-                const StreamSpec stream{cabac, true, 4, 6, 4, weighted};
-                const h264::ParameterSets sets = setsOf(stream);
-                const std::vector<uint8_t> rbsp = sliceRbsp(stream, each.slice);
-                const std::optional<h264::SliceHeader> original =
-                    h264::parseSliceHeader(rbsp, sets);
-                ASSERT_TRUE(original);
-                h264::SliceHeader wanted = *original;
-                each.change(wanted);
-                const h264::Pps& pps = *sets.pps(0);
-                const std::vector<uint8_t> written =
-                    h264::writeSlice(rbsp, *original, wanted, *sets.spsOf(pps), pps);
-                if (each.unchanged)
-                    EXPECT_EQ(written, rbsp);
-                const std::optional<h264::SliceHeader> back = h264::parseSliceHeader(written, sets);
-                ASSERT_TRUE(back);
-                EXPECT_EQ(back->nalType, wanted.nalType);
-                EXPECT_EQ(back->nalRefIdc, wanted.nalRefIdc);
-                EXPECT_EQ(back->sliceType, wanted.sliceType);
-                EXPECT_EQ(back->frameNum, wanted.frameNum);
-                EXPECT_EQ(back->idrPicId, wanted.nalType == h264::kIdrSlice ? wanted.idrPicId : 0);
-                EXPECT_EQ(back->pocLsb, wanted.pocLsb);
-                EXPECT_EQ(back->modifications[0], wanted.modifications[0]);
-                EXPECT_EQ(back->marking, wanted.nalType == h264::kIdrSlice
-                                             ? std::vector<MarkingOperation>{}
-                                             : wanted.marking);
-                EXPECT_EQ(sliceData(written, *back, cabac), sliceData(rbsp, *original, cabac));
-                EXPECT_FALSE(sliceData(rbsp, *original, cabac).empty());
-            }
+            for (const Case& each : cases)
+                for (const std::vector<uint8_t>& bytes : data) {
+                    SCOPED_TRACE(std::string(each.what) + (cabac ? ", CABAC" : ", CAVLC") +
+                                 (weighted ? ", weighted" : "") + (bytes[0] == 0 ? ", zeros" : ""));
+                    const StreamSpec stream{cabac, true, 4, 6, 4, weighted};
+                    const h264::ParameterSets sets = setsOf(stream);
+                    SliceSpec slice = each.slice;
+                    slice.data = bytes;
+                    const std::vector<uint8_t> rbsp = sliceRbsp(stream, slice);
+                    const std::optional<h264::SliceHeader> original =
+                        h264::parseSliceHeader(rbsp, sets);
+                    ASSERT_TRUE(original);
+                    h264::SliceHeader wanted = *original;
+                    each.change(wanted);
+                    const h264::Pps& pps = *sets.pps(0);
+                    const std::vector<uint8_t> written =
+                        h264::writeSlice(rbsp, *original, wanted, *sets.spsOf(pps), pps);
+                    if (each.unchanged)
+                        EXPECT_EQ(written, rbsp);
+                    const std::optional<h264::SliceHeader> back =
+                        h264::parseSliceHeader(written, sets);
+                    ASSERT_TRUE(back);
+                    EXPECT_EQ(back->nalType, wanted.nalType);
+                    EXPECT_EQ(back->nalRefIdc, wanted.nalRefIdc);
+                    EXPECT_EQ(back->sliceType, wanted.sliceType);
+                    EXPECT_EQ(back->frameNum, wanted.frameNum);
+                    EXPECT_EQ(back->idrPicId,
+                              wanted.nalType == h264::kIdrSlice ? wanted.idrPicId : 0);
+                    EXPECT_EQ(back->pocLsb, wanted.pocLsb);
+                    EXPECT_EQ(back->modifications[0], wanted.modifications[0]);
+                    EXPECT_EQ(back->marking, wanted.nalType == h264::kIdrSlice
+                                                 ? std::vector<MarkingOperation>{}
+                                                 : wanted.marking);
+                    EXPECT_EQ(sliceData(written, *back, cabac), sliceData(rbsp, *original, cabac));
+                    EXPECT_FALSE(sliceData(rbsp, *original, cabac).empty());
+
+                    // From the stored slice and any start of its payload that holds the header,
+                    // the same stored bytes.
+                    const std::vector<uint8_t> stored = escapeRbsp(rbsp);
+                    for (size_t prefix = (original->end + 7) / 8; prefix <= rbsp.size(); ++prefix)
+                        EXPECT_EQ(h264::rewriteStoredSlice(stored, std::span(rbsp).first(prefix),
+                                                           *original, wanted, *sets.spsOf(pps),
+                                                           pps),
+                                  escapeRbsp(written))
+                            << prefix << " bytes";
+                }
 }
 
 } // namespace

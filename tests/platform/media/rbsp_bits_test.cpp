@@ -35,6 +35,13 @@ TEST(Rbsp, EmulationPreventionBytesGoInAndComeOut) {
         EXPECT_EQ(escapeRbsp(each.rbsp), each.stored);
         EXPECT_EQ(unescapeRbsp(each.stored), each.rbsp);
     }
+    // The start of a payload only, and where its bytes lie in the stored form.
+    const Bytes stored = {0x65, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0x00, 0x07};
+    EXPECT_EQ(unescapeRbsp(stored, 4), (Bytes{0x65, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(unescapeRbsp(stored, 100).size(), 8u);
+    const size_t offsets[] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    for (size_t offset = 0; offset < std::size(offsets); ++offset)
+        EXPECT_EQ(storedOffset(stored, offset), offsets[offset]) << offset;
     // A stored 00 00 03 followed by a byte above 03 is still an escape to remove.
     EXPECT_EQ(unescapeRbsp(Bytes{0x00, 0x00, 0x03, 0x04}), (Bytes{0x00, 0x00, 0x04}));
 }
