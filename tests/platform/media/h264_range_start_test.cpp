@@ -218,6 +218,45 @@ TEST(H264RangeStart, LeavesStreamsItCannotReadAsTheyAre) {
     EXPECT_FALSE(range.kept(accessUnit({sliceRbsp(stream, predicted(9, 30))})));
 }
 
+// Damaged units (a byte changed, or the unit cut short with its length mended) are read
+// as far as they go and never past their end: what comes out is either the unit as it was
+// or whole NAL units.
+TEST(H264RangeStart, ReadsDamagedUnitsWithinTheirBounds) {
+    for (const bool cabac : {false, true}) {
+        const StreamSpec stream{cabac, true, 4, 6, 4, true};
+        const std::vector<uint8_t> extradata = avcC(stream);
+        const std::vector<Step>& steps = cases()[1].steps;
+        std::vector<std::vector<uint8_t>> units;
+        for (const Step& step : steps)
+            units.push_back(accessUnit({sliceRbsp(stream, step.picture)}));
+        for (size_t damaged = 0; damaged < units.size(); ++damaged)
+            for (size_t at = 0; at < units[damaged].size(); ++at)
+                for (const int change : {0x00, 0xff, 0x5a, -1}) {
+                    std::vector<uint8_t> unit = units[damaged];
+                    if (change < 0) {
+                        unit.resize(at + 1);
+                        const size_t length = at >= 4 ? at - 3 : 0;
+                        for (int i = 0; i < 4 && i <= static_cast<int>(at); ++i)
+                            unit[static_cast<size_t>(i)] =
+                                static_cast<uint8_t>(length >> (24 - 8 * i));
+                    } else {
+                        unit[at] = static_cast<uint8_t>(change);
+                    }
+                    H264RangeStart range(extradata, 0);
+                    for (size_t n = 0; n < units.size(); ++n) {
+                        const std::vector<uint8_t>& given = n == damaged ? unit : units[n];
+                        if (!steps[n].kept) {
+                            range.skipped(given);
+                            continue;
+                        }
+                        if (std::optional<std::vector<uint8_t>> out = range.kept(given))
+                            for (const std::vector<uint8_t>& payload : payloads(*out))
+                                EXPECT_FALSE(payload.empty());
+                    }
+                }
+    }
+}
+
 TEST(H264RangeStart, ParameterSetsCarriedInTheStreamCount) {
     // The avcC record holds no PPS: the one in the access unit is used.
     const StreamSpec stream;
