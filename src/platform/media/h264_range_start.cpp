@@ -165,8 +165,6 @@ std::optional<std::vector<uint8_t>> H264RangeStart::kept(std::span<const uint8_t
     }
     const int64_t sourceNumber = unwrap(first.frameNum);
     const int64_t outputNumber = sourceNumber - m_firstNumber - m_removed;
-    const std::vector<MarkingOperation> marking =
-        markingAfterCut(first, sourceNumber, outputNumber);
     for (const Slice& slice : picture->slices) {
         SliceHeader header = slice.header;
         header.frameNum = static_cast<uint32_t>(modulo(outputNumber, m_maxFrameNum));
@@ -175,9 +173,14 @@ std::optional<std::vector<uint8_t>> H264RangeStart::kept(std::span<const uint8_t
         for (int list = 0; list < 2; ++list)
             header.modifications[list] =
                 modificationsAfterCut(header.modifications[list], sourceNumber, outputNumber);
-        header.marking = marking;
         headers.push_back(std::move(header));
     }
+    // The picture is decoded from its lists before its marking takes effect: a picture it
+    // unmarks may still be one of its references.
+    const std::vector<MarkingOperation> marking =
+        markingAfterCut(first, sourceNumber, outputNumber);
+    for (SliceHeader& header : headers)
+        header.marking = marking;
     if (first.nalRefIdc != 0) {
         m_shortTerm[sourceNumber] = outputNumber;
         // Picture numbers reach back less than one wrap of the frame number.

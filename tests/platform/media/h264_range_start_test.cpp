@@ -99,11 +99,12 @@ const std::vector<Case>& cases() {
              {bidirectional(10, 26), false},
              {predicted(10, 30, {{0, 1}}, {{operation(1, 3), operation(1, 0)}}), true,
               Expected{h264::kNonIdrSlice, 1, 2, {{0, 0}}, {}}},
-             // The second entry names the same picture again, a whole wrap further.
-             {predicted(11, 38, {{0, 0}, {0, 15}, {0, 1}}), true,
-              Expected{h264::kNonIdrSlice, 2, 10, {{0, 0}, {0, 15}, {0, 0}}}},
-             {bidirectional(12, 34, true, {operation(1, 3)}), true,
-              Expected{h264::kNonIdrSlice, 3, 6, {}, {operation(1, 2)}}},
+             // The second entry names the same picture again, a whole wrap further; the
+             // last names the I picture, which the picture's own marking then unmarks.
+             {predicted(11, 38, {{0, 0}, {0, 15}, {0, 1}}, {{operation(1, 2)}}), true,
+              Expected{h264::kNonIdrSlice, 2, 10, {{0, 0}, {0, 15}, {0, 0}}, {operation(1, 1)}}},
+             {bidirectional(12, 34, true, {operation(1, 1), operation(1, 3)}), true,
+              Expected{h264::kNonIdrSlice, 3, 6, {}, {operation(1, 1)}}},
          }},
         {"frame numbers and picture order counts that wrap",
          {

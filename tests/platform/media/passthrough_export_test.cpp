@@ -348,7 +348,8 @@ TEST(PassthroughExport, ShowsEveryPictureOfTheRangeWithOpenGops) {
         double start, end;
     };
     // The CAVLC file's leading pictures include a reference picture, its slices come three
-    // to a picture and its list modifications name pictures twice.
+    // to a picture and its list modifications name pictures twice, and one the I picture
+    // that the same picture unmarks.
     for (const Case& each :
          {Case{"hevc_open_gop.mp4", 1.5, 4.5}, Case{"h264_open_gop.mp4", 1.5, 4.5},
           Case{"h264_open_gop_cavlc.mp4", 2, 4}}) {
