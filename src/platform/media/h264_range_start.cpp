@@ -143,6 +143,7 @@ std::optional<std::vector<uint8_t>> H264RangeStart::kept(std::span<const uint8_t
         m_lastFrameNum = first.frameNum;
         m_firstNumber = m_lastNumber = first.frameNum;
         m_shortTerm = {{m_firstNumber, 0}};
+        m_owed.clear();
         m_longTerm.clear();
         m_maxLongTermSet = false;
         for (const Slice& slice : picture->slices) {
@@ -175,20 +176,19 @@ std::optional<std::vector<uint8_t>> H264RangeStart::kept(std::span<const uint8_t
                 modificationsAfterCut(header.modifications[list], sourceNumber, outputNumber);
         headers.push_back(std::move(header));
     }
-    // The picture is decoded from its lists before its marking takes effect: a picture it
-    // unmarks may still be one of its references.
-    const std::vector<MarkingOperation> marking =
-        markingAfterCut(first, sourceNumber, outputNumber);
-    for (SliceHeader& header : headers)
-        header.marking = marking;
     if (first.nalRefIdc != 0) {
+        // The picture is decoded from its lists before its marking takes effect: a picture
+        // it unmarks may still be one of its references.
+        const Marking marking = markingAfterCut(first, sourceNumber, outputNumber);
+        for (SliceHeader& header : headers) {
+            header.adaptiveMarking = marking.adaptive;
+            header.marking = marking.operations;
+        }
         m_shortTerm[sourceNumber] = outputNumber;
-        // Picture numbers reach back less than one wrap of the frame number.
-        m_shortTerm.erase(m_shortTerm.begin(),
-                          m_shortTerm.lower_bound(sourceNumber - m_maxFrameNum));
+        forgetBeyondBuffer();
     }
     std::optional<std::vector<uint8_t>> rewritten = assemble(*picture, headers);
-    for (const MarkingOperation& operation : marking)
+    for (const MarkingOperation& operation : headers.front().marking)
         if (operation.op == 5)
             m_state = State::Done; // numbering starts afresh after it, in source and copy
     return rewritten;
@@ -207,16 +207,81 @@ void H264RangeStart::skipped(std::span<const uint8_t> unit) {
         m_state = State::Done;
         return;
     }
-    unwrap(first.frameNum);
+    const int64_t sourceNumber = unwrap(first.frameNum);
+    if (first.nalRefIdc == 0)
+        return;
+    markLeftOut(first, sourceNumber);
     // The frame number it took is not in the copy: the pictures after it move down one.
-    if (first.nalRefIdc != 0)
-        ++m_removed;
+    ++m_removed;
 }
 
-std::vector<MarkingOperation> H264RangeStart::markingAfterCut(const SliceHeader& header,
-                                                              int64_t sourceNumber,
-                                                              int64_t outputNumber) {
+// The picture that the source's sliding window lets go of before the current picture is
+// marked: its oldest short-term picture, when the range's pictures fill its buffer (which
+// leaves no room for pictures from before the range). Its number in the copy, if the
+// copy holds it.
+std::optional<int64_t> H264RangeStart::slideWindow() {
+    if (m_shortTerm.empty() || m_shortTerm.size() + m_longTerm.size() < m_maxNumRefFrames)
+        return std::nullopt;
+    const std::optional<int64_t> oldest = m_shortTerm.begin()->second;
+    m_shortTerm.erase(m_shortTerm.begin());
+    return oldest;
+}
+
+// A reference picture left out still takes its place in the source's buffer, and what it
+// unmarks there the copy must let go of too.
+void H264RangeStart::markLeftOut(const SliceHeader& header, int64_t sourceNumber) {
+    if (!header.adaptiveMarking) {
+        if (const std::optional<int64_t> oldest = slideWindow())
+            m_owed.insert(*oldest);
+    }
+    for (const MarkingOperation& operation : header.marking) {
+        if (operation.op == 1 || operation.op == 3) {
+            const auto named = m_shortTerm.find(sourceNumber - operation.difference - 1);
+            if (named == m_shortTerm.end())
+                continue;
+            if (named->second)
+                m_owed.insert(*named->second);
+            m_shortTerm.erase(named);
+        } else if (operation.op == 5) {
+            m_state = State::Done; // the source starts its numbering afresh
+            return;
+        }
+    }
+    m_shortTerm[sourceNumber] = std::nullopt;
+    forgetBeyondBuffer();
+}
+
+// No stream holds more reference pictures than that; a damaged one might seem to.
+void H264RangeStart::forgetBeyondBuffer() {
+    while (m_shortTerm.size() > 16)
+        m_shortTerm.erase(m_shortTerm.begin());
+}
+
+H264RangeStart::Marking H264RangeStart::markingAfterCut(const SliceHeader& header,
+                                                        int64_t sourceNumber,
+                                                        int64_t outputNumber) {
     std::vector<MarkingOperation> marking;
+    auto unmark = [&](int64_t number) {
+        MarkingOperation operation;
+        operation.op = 1;
+        operation.difference = static_cast<uint32_t>(outputNumber - number - 1);
+        marking.push_back(operation);
+    };
+    const size_t owed = m_owed.size();
+    for (const int64_t number : m_owed)
+        unmark(number);
+    m_owed.clear();
+    if (!header.adaptiveMarking) {
+        // The copy's own window lets go of the same picture when the copy's buffer is as
+        // full as the source's, and when it need not unmark another picture itself.
+        size_t held = m_longTerm.size() + owed;
+        for (const auto& [number, copied] : m_shortTerm)
+            held += copied.has_value();
+        if (const std::optional<int64_t> oldest = slideWindow())
+            if (owed > 0 || held < m_maxNumRefFrames)
+                unmark(*oldest);
+        return {!marking.empty(), marking};
+    }
     // Long-term indices need a largest index set since the IDR picture; the source set
     // one before the range.
     auto allowLongTerm = [&] {
@@ -233,10 +298,13 @@ std::vector<MarkingOperation> H264RangeStart::markingAfterCut(const SliceHeader&
         case 1:
         case 3: {
             const auto named = m_shortTerm.find(sourceNumber - operation.difference - 1);
-            if (named == m_shortTerm.end())
+            const std::optional<int64_t> copied =
+                named != m_shortTerm.end() ? named->second : std::nullopt;
+            if (named != m_shortTerm.end())
+                m_shortTerm.erase(named);
+            if (!copied)
                 continue; // a picture before the range, or one left out of it
-            operation.difference = static_cast<uint32_t>(outputNumber - named->second - 1);
-            m_shortTerm.erase(named);
+            operation.difference = static_cast<uint32_t>(outputNumber - *copied - 1);
             if (operation.op == 3) {
                 allowLongTerm();
                 m_longTerm.insert(operation.longTermFrameIdx);
@@ -266,7 +334,7 @@ std::vector<MarkingOperation> H264RangeStart::markingAfterCut(const SliceHeader&
         }
         marking.push_back(operation);
     }
-    return marking;
+    return {true, marking};
 }
 
 std::vector<ListModification>
@@ -284,8 +352,9 @@ H264RangeStart::modificationsAfterCut(const std::vector<ListModification>& modif
             const auto found = m_shortTerm.find(named);
             // A picture that is not in the copy keeps its distance: the slice is broken
             // either way, but keeps its shape.
-            const int64_t target =
-                found != m_shortTerm.end() ? found->second : outputNumber - (sourceNumber - named);
+            const int64_t target = found != m_shortTerm.end() && found->second
+                                       ? *found->second
+                                       : outputNumber - (sourceNumber - named);
             // A step of a whole wrap names the same picture again (a second entry for it,
             // with other weights): it stays as it was.
             const int64_t difference = target - outputPrediction;

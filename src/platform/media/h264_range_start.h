@@ -45,8 +45,15 @@ private:
     std::optional<Picture> readPicture(std::span<const uint8_t> unit);
     bool startsRange(const Picture& picture) const;
     int64_t unwrap(uint32_t frameNum);
-    std::vector<h264::MarkingOperation> markingAfterCut(const h264::SliceHeader& header,
-                                                        int64_t sourceNumber, int64_t outputNumber);
+    struct Marking {
+        bool adaptive = false;
+        std::vector<h264::MarkingOperation> operations;
+    };
+    Marking markingAfterCut(const h264::SliceHeader& header, int64_t sourceNumber,
+                            int64_t outputNumber);
+    void markLeftOut(const h264::SliceHeader& header, int64_t sourceNumber);
+    std::optional<int64_t> slideWindow();
+    void forgetBeyondBuffer();
     std::vector<h264::ListModification>
     modificationsAfterCut(const std::vector<h264::ListModification>& modifications,
                           int64_t sourceNumber, int64_t outputNumber) const;
@@ -66,9 +73,13 @@ private:
     int64_t m_lastNumber = 0;  // m_lastFrameNum without its wrap
     int64_t m_firstNumber = 0; // of the range's first picture
     int64_t m_removed = 0;     // frame numbers of reference pictures left out
-    // The reference pictures of the range, by unwrapped source frame number, with their
-    // unwrapped output one: pictures before the range are the ones not here.
-    std::map<int64_t, int64_t> m_shortTerm;
+    // The source's short-term reference pictures from the range's first on, by unwrapped
+    // frame number, with their unwrapped number in the copy, or none for one left out of
+    // it. Pictures before the range are the ones not here.
+    std::map<int64_t, std::optional<int64_t>> m_shortTerm;
+    // Pictures the copy holds (by number in the copy) that the source let go of in a
+    // picture left out: the copy's next reference picture lets go of them.
+    std::set<int64_t> m_owed;
     std::set<uint32_t> m_longTerm; // long-term frame indices assigned within the range
     bool m_maxLongTermSet = false;
 };

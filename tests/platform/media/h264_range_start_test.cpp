@@ -77,6 +77,7 @@ std::vector<std::vector<uint8_t>> payloads(std::span<const uint8_t> unit) {
 struct Case {
     const char* what;
     std::vector<Step> steps;
+    uint32_t maxNumRefFrames = 4;
 };
 
 const std::vector<Case>& cases() {
@@ -137,6 +138,27 @@ const std::vector<Case>& cases() {
               Expected{h264::kNonIdrSlice, 1, 4, {}, {operation(5, 0)}}},
              {predicted(1, 4), true},
          }},
+        {"the source's full buffer lets go of a picture the copy holds, or of one left out",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {bidirectional(9, 22, true), false},
+             {predicted(10, 30), true, Expected{h264::kNonIdrSlice, 1, 4, {}, {operation(1, 0)}}},
+             {predicted(11, 34), true, Expected{h264::kNonIdrSlice, 2, 8}},
+             {predicted(12, 38), true, Expected{h264::kNonIdrSlice, 3, 12}},
+         },
+         2},
+        {"pictures left out let go of pictures the copy holds: its next reference picture does",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {bidirectional(9, 22, true), false},
+             {bidirectional(10, 24, true), false},
+             {bidirectional(11, 27), true, Expected{h264::kNonIdrSlice, 1, 1}},
+             {predicted(11, 30), true, Expected{h264::kNonIdrSlice, 1, 4, {}, {operation(1, 0)}}},
+             {bidirectional(12, 28, true, {operation(1, 0)}), false},
+             {predicted(13, 34, {}, {{operation(1, 2)}}), true,
+              Expected{h264::kNonIdrSlice, 2, 8, {}, {operation(1, 0)}}},
+         },
+         2},
         {"a range that starts at an IDR picture", {{idr(), true}, {predicted(1, 4), true}}},
         {"a range that starts at a P picture",
          {{predicted(8, 26), true}, {predicted(9, 30), true}}},
@@ -152,7 +174,7 @@ TEST(H264RangeStart, StartsTheRangeWithAnIdrPictureAndRenumbersWhatFollows) {
             for (const Case& each : cases()) {
                 SCOPED_TRACE(std::string(each.what) + (cabac ? ", CABAC, " : ", CAVLC, ") +
                              std::to_string(slices) + " slices");
-                const StreamSpec stream{cabac};
+                const StreamSpec stream{cabac, false, 4, 6, each.maxNumRefFrames};
                 const std::vector<uint8_t> extradata = avcC(stream);
                 H264RangeStart range(extradata, 1);
                 h264::ParameterSets sets;
@@ -190,7 +212,8 @@ TEST(H264RangeStart, StartsTheRangeWithAnIdrPictureAndRenumbersWhatFollows) {
                         EXPECT_EQ(header->modifications[0], expected.modifications);
                         EXPECT_EQ(header->marking, expected.marking);
                         EXPECT_EQ(header->adaptiveMarking,
-                                  original->adaptiveMarking && expected.nalType != h264::kIdrSlice);
+                                  (original->adaptiveMarking || !expected.marking.empty()) &&
+                                      expected.nalType != h264::kIdrSlice);
                         if (expected.nalType == h264::kIdrSlice) {
                             EXPECT_EQ(header->idrPicId, 1u);
                             EXPECT_FALSE(header->noOutputOfPriorPics);
