@@ -28,6 +28,14 @@ bool near0(double value) {
     return std::fabs(value) < tolerance;
 }
 
+// A side of the render size in pixels, refused beyond what any encoder takes.
+int renderSide(double side) {
+    constexpr double largest = 1 << 16;
+    if (!(side >= 2 && side <= largest))
+        throw MediaError("Couldn’t set up rendering", AVERROR(EINVAL));
+    return static_cast<int>(side);
+}
+
 int alignedStride(int width) {
     return (width + strideAlignment - 1) / strideAlignment * strideAlignment;
 }
@@ -243,10 +251,8 @@ LayerRenderer::Orientation LayerRenderer::orientationOf(const CGAffineTransform&
 LayerRenderer::LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize,
                              int width, int height, AVPixelFormat format)
     : m_orientation(orientationOf(transform)), m_width(width), m_height(height), m_format(format),
-      m_outputWidth(static_cast<int>(renderSize.width)),
-      m_outputHeight(static_cast<int>(renderSize.height)) {
-    if (width < 1 || height < 1 || m_outputWidth < 2 || m_outputHeight < 2 ||
-        av_pix_fmt_desc_get(format) == nullptr)
+      m_outputWidth(renderSide(renderSize.width)), m_outputHeight(renderSide(renderSize.height)) {
+    if (width < 1 || height < 1 || av_pix_fmt_desc_get(format) == nullptr)
         throw MediaError("Couldn’t set up rendering", AVERROR(EINVAL));
 
     const CGRect box = transform.apply(CGRect::make(0, 0, width, height));
