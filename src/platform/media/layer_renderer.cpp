@@ -148,21 +148,17 @@ void exchange(uint64_t& low, uint64_t& high, int bits, uint64_t mask) {
 // Eight rows of eight bytes, byte j of word i being row i column j, become their columns.
 void transpose8x8(uint64_t (&rows)[8]) {
     static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t bytes = 0x00ff00ff00ff00ffULL;
-    constexpr uint64_t pairs = 0x0000ffff0000ffffULL;
-    constexpr uint64_t quads = 0x00000000ffffffffULL;
-    exchange(rows[0], rows[1], 8, bytes);
-    exchange(rows[2], rows[3], 8, bytes);
-    exchange(rows[4], rows[5], 8, bytes);
-    exchange(rows[6], rows[7], 8, bytes);
-    exchange(rows[0], rows[2], 16, pairs);
-    exchange(rows[1], rows[3], 16, pairs);
-    exchange(rows[4], rows[6], 16, pairs);
-    exchange(rows[5], rows[7], 16, pairs);
-    exchange(rows[0], rows[4], 32, quads);
-    exchange(rows[1], rows[5], 32, quads);
-    exchange(rows[2], rows[6], 32, quads);
-    exchange(rows[3], rows[7], 32, quads);
+    // Pairs of rows swap single bytes, then pairs of pairs swap two, then halves swap four.
+    constexpr uint64_t masks[] = {0x00ff00ff00ff00ffULL, 0x0000ffff0000ffffULL,
+                                  0x00000000ffffffffULL};
+#pragma GCC unroll 3
+    for (int step = 0; step < 3; ++step) {
+        const int span = 1 << step;
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i)
+            if ((i & span) == 0)
+                exchange(rows[i], rows[i + span], 8 * span, masks[step]);
+    }
 }
 
 void copyPixels(const PlaneWalk& walk, uint8_t* target, std::ptrdiff_t targetStride, int left,
