@@ -1,5 +1,6 @@
 #include "engine/files/output_files.h"
 #include "engine/files/tool_error.h"
+#include "engine/inspected_tracks.h"
 #include "engine/keyframe_scan.h"
 #include "engine/trim_engine.h"
 #include "model/video_types.h"
@@ -27,6 +28,7 @@ TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
     Asset asset = Asset::open(url);
     if (asset.videoTracks().empty())
         throw ToolError(name + " contains no readable video.");
+    InspectedTracks::remember(url, asset);
     // Copies: the asset is handed on to the keyframe scan.
     const AssetTrack video = asset.videoTracks().front();
     std::vector<CMFormatDescription> audioFormats;

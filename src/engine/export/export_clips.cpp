@@ -2,6 +2,7 @@
 #include "engine/export/reencode_layout.h"
 #include "engine/files/output_files.h"
 #include "engine/files/tool_error.h"
+#include "engine/inspected_tracks.h"
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "platform/media/asset.h"
@@ -59,11 +60,20 @@ private:
     bool m_written = false;
 };
 
-// Opening names no file, as inspection's caller shows the name itself; here any of the
-// clips may be the one that failed.
-Asset openSource(const fs::path& url) {
+// The tracks of a clip's file: those its inspection found when the file is unchanged
+// since, else the file opened afresh. Opening names no file, as inspection's caller shows
+// the name itself; here any of the clips may be the one that failed.
+InspectedTracks::Tracks sourceTracks(const fs::path& url) {
+    if (std::optional<InspectedTracks::Tracks> remembered = InspectedTracks::recall(url))
+        return std::move(*remembered);
     try {
-        return Asset::open(url);
+        const Asset asset = Asset::open(url);
+        if (asset.videoTracks().empty())
+            throw ToolError("A video source is unavailable.");
+        InspectedTracks::Tracks tracks{asset.videoTracks().front(), std::nullopt};
+        if (!asset.audioTracks().empty())
+            tracks.audio = asset.audioTracks().front();
+        return tracks;
     } catch (const MediaError& error) {
         throw error.inFile(url.filename().string());
     }
@@ -101,13 +111,11 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         CMTime cursor = CMTime::zero();
         for (const TrimClip& clip : clips) {
             throwIfCancelled(stop);
-            const Asset asset = openSource(clip.url);
-            if (asset.videoTracks().empty())
-                throw ToolError("A video source is unavailable.");
+            const InspectedTracks::Tracks tracks = sourceTracks(clip.url);
             const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);
-            video->insertTimeRange(clipRange, asset.videoTracks().front(), cursor);
-            if (!asset.audioTracks().empty() && audio != nullptr) {
-                const AssetTrack& sound = asset.audioTracks().front();
+            video->insertTimeRange(clipRange, tracks.video, cursor);
+            if (tracks.audio && audio != nullptr) {
+                const AssetTrack& sound = *tracks.audio;
                 const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
                 if (overlap.isValid() && overlap.duration > CMTime::zero())
                     audio->insertTimeRange(overlap, sound,

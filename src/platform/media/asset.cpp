@@ -4,6 +4,7 @@
 #include "platform/media/display_matrix.h"
 #include "platform/media/format_description_reader.h"
 #include "platform/media/stream_time.h"
+#include "platform/media/table_memory.h"
 
 #include <cstring>
 
@@ -93,6 +94,7 @@ Asset::Asset(fs::path url, std::unique_ptr<FileInput> input, InputFormatContext 
 
 // The caller knows which file it opens and shows its name with the error.
 Asset Asset::open(const fs::path& url) {
+    keepLargeTablesMapped();
     auto input = std::make_unique<FileInput>(url);
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)

@@ -1,5 +1,7 @@
 #include "platform/media/export_source.h"
 
+#include "platform/media/table_memory.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -34,6 +36,7 @@ ExportSource::ExportSource(const std::filesystem::path& url, int trackID, MediaT
 ExportSource::ExportSource(const std::filesystem::path& url,
                            const std::vector<ExportSourceTrack>& tracks)
     : m_url(url) {
+    keepLargeTablesMapped();
     // Only the file itself is read; the "file:" prefix keeps a colon in its name from
     // naming a protocol.
     AVDictionary* options = nullptr;

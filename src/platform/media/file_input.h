@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/media/file_descriptor.h"
+#include "platform/media/file_identity.h"
 #include "platform/media/media_error.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AVIOContext;
@@ -34,6 +36,11 @@ public:
 
     // The bytes taken from the file so far (skipped contents are not taken).
     int64_t bytesRead() const { return m_state->bytesRead; }
+
+    // The identity of the file as opened, whatever its name points at by now.
+    std::optional<FileIdentity> identity() const {
+        return identityOfDescriptor(m_state->file.get());
+    }
 
 private:
     struct State {

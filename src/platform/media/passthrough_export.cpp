@@ -6,14 +6,13 @@
 #include "platform/media/movie_writer.h"
 #include "platform/media/sample_reader.h"
 #include "platform/media/stream_time.h"
+#include "platform/media/table_memory.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <limits>
-#include <malloc.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -370,18 +369,6 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
     if (wanted.isIdentity())
         return std::nullopt;
     return displayMatrixFromTransform(wanted);
-}
-
-// The tables of a long file (the demuxer's sample index, the muxer's, a few to tens of
-// megabytes) grow by reallocation. Once an earlier open has freed tables of that size,
-// glibc's adaptive threshold serves such blocks from the heap, where each growth leaves a
-// hole behind: a copy would peak at half as much again. A fixed threshold keeps them mapped
-// on their own, grown in place and returned when freed.
-void keepLargeTablesMapped() {
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
-#endif
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/media/asset.h"
+#include "platform/media/file_identity.h"
+
+#include <filesystem>
+#include <optional>
+
+// The tracks that inspection found in the files it opened lately, by name and identity.
+// An export of a clip inspected moments ago takes them from here instead of opening and
+// probing the file once more: probing decodes pictures, and a long file's sample tables
+// take a while to parse. A file written to or replaced since is opened afresh.
+namespace InspectedTracks {
+
+struct Tracks {
+    AssetTrack video;
+    std::optional<AssetTrack> audio; // the first audio track, when there is one
+};
+
+// Keeps the first video and audio track of `asset`, opened from `url`, as the file was
+// when opened. An asset without video is not kept.
+void remember(const std::filesystem::path& url, const Asset& asset);
+
+// The tracks kept for the file `url` names now, if it is still the file they came from.
+std::optional<Tracks> recall(const std::filesystem::path& url);
+
+} // namespace InspectedTracks
