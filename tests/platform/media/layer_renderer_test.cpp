@@ -7,7 +7,7 @@ extern "C" {
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include <string>
+#include <utility>
 
 namespace {
 
@@ -38,7 +38,7 @@ int lumaAt(const AVFrame* frame, int x, int y) {
     return frame->data[0][y * frame->linesize[0] + x];
 }
 
-// A yuv420p-family picture whose samples are given by position: fill(plane, x, y).
+// A planar YUV picture whose samples are given by position: fill(plane, x, y).
 Frame filled(int w, int h, AVPixelFormat format,
              const std::function<int(int plane, int x, int y)>& fill) {
     Frame frame = makeFrame();
