@@ -352,6 +352,19 @@ TEST(LayerRenderer, ReusesBuffersWithoutTouchingFramesStillHeld) {
     }
 }
 
+TEST(LayerRenderer, AFrameOutlivesItsRenderer) {
+    Frame kept;
+    {
+        LayerRenderer renderer({0, 1, -1, 0, 8, 0}, {8, 16}, width, height, AV_PIX_FMT_YUV420P);
+        kept = renderer.render(marked().get());
+    }
+    EXPECT_NEAR(lumaAt(kept.get(), 6, 2), bright, 2);
+    EXPECT_NEAR(lumaAt(kept.get(), 1, 13), mid, 2);
+    const Frame copy(av_frame_clone(kept.get()));
+    kept.reset();
+    EXPECT_NEAR(lumaAt(copy.get(), 6, 2), bright, 2);
+}
+
 TEST(LayerRenderer, RefusesAPictureOfAnotherSizeOrFormat) {
     LayerRenderer renderer({}, {16, 8}, width, height, AV_PIX_FMT_YUV420P);
     const Frame larger =
