@@ -6,8 +6,8 @@
 #include <memory>
 
 struct AVAudioFifo;
+struct AVBufferPool;
 struct AVCodecContext;
-struct AVFilterGraph;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
@@ -36,8 +36,9 @@ struct SwsContextDeleter {
 struct SwrContextDeleter {
     void operator()(SwrContext* context) const;
 };
-struct FilterGraphDeleter {
-    void operator()(AVFilterGraph* graph) const;
+// Buffers still out keep the pool alive: it goes once the last of them comes back.
+struct BufferPoolDeleter {
+    void operator()(AVBufferPool* pool) const;
 };
 struct AudioFifoDeleter {
     void operator()(AVAudioFifo* fifo) const;
@@ -50,5 +51,5 @@ using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using SwsHandle = std::unique_ptr<SwsContext, SwsContextDeleter>;
 using SwrHandle = std::unique_ptr<SwrContext, SwrContextDeleter>;
-using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using BufferPool = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;

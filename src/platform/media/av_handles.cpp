@@ -18,8 +18,8 @@ void SwsContextDeleter::operator()(SwsContext* context) const {
 void SwrContextDeleter::operator()(SwrContext* context) const {
     swr_free(&context);
 }
-void FilterGraphDeleter::operator()(AVFilterGraph* graph) const {
-    avfilter_graph_free(&graph);
+void BufferPoolDeleter::operator()(AVBufferPool* pool) const {
+    av_buffer_pool_uninit(&pool);
 }
 void AudioFifoDeleter::operator()(AVAudioFifo* fifo) const {
     av_audio_fifo_free(fifo);

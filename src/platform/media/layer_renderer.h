@@ -3,6 +3,8 @@
 #include "platform/media/av_handles.h"
 #include "platform/media/geometry.h"
 
+#include <cstddef>
+
 // Draws decoded pictures into a frame of the render size through a layer transform, on a
 // black background: the picture's natural rectangle goes where the transform maps it.
 // The transform's linear part must turn by quarter turns and mirror at most (the
@@ -14,10 +16,12 @@ public:
     LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize, int width,
                   int height, AVPixelFormat format);
 
-    // A new frame holding the rendered picture (timestamps are left for the caller).
+    // A new frame holding the rendered picture (timestamps are left for the caller). The
+    // renderer may be used again at once: the frame keeps its pixels for as long as it lives.
     Frame render(const AVFrame* picture);
 
-    // The pixel rectangle the picture covers in the output.
+    // The pixel rectangle the picture covers in the output. Its corner lies on even
+    // coordinates, so that the picture's colour samples stay on the frame's 4:2:0 grid.
     struct Placement {
         int left = 0;
         int top = 0;
@@ -26,9 +30,41 @@ public:
     };
     const Placement& placement() const { return m_placement; }
 
+    // How the scaled picture is laid into the placement: the output's columns run along
+    // the picture's rows when the axes swap, and either may run backwards.
+    struct Orientation {
+        bool swapAxes = false;
+        bool reverseColumns = false;
+        bool reverseRows = false;
+    };
+
 private:
-    FilterGraph m_graph;
-    AVFilterContext* m_source = nullptr;
-    AVFilterContext* m_sink = nullptr;
+    static Orientation orientationOf(const CGAffineTransform& transform);
+    // The picture scaled to the placement in yuv420p and limited range: the decoded one
+    // itself when it already is that.
+    const AVFrame* scaled(const AVFrame* picture);
+    // A scaler for pictures of this range and YCbCr matrix, kept while they stay the same.
+    void prepareScaler(bool fullRange, int colorspace);
+
+    Orientation m_orientation;
     Placement m_placement;
+    int m_width;
+    int m_height;
+    AVPixelFormat m_format;
+    // The placement's size in the picture's own orientation.
+    int m_scaledWidth = 0;
+    int m_scaledHeight = 0;
+    SwsHandle m_scaler;
+    Frame m_scaledFrame;
+    bool m_scalerFullRange = false;
+    int m_scalerColorspace = -1;
+    // Output frames come from a pool whose buffers start out black and only ever have the
+    // placement drawn over, so the bars cost nothing per frame.
+    BufferPool m_outputPool;
+    int m_outputWidth;
+    int m_outputHeight;
+    int m_lumaStride = 0;
+    int m_chromaStride = 0;
+    std::size_t m_lumaBytes = 0;
+    std::size_t m_chromaBytes = 0;
 };
