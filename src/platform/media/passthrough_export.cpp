@@ -3,6 +3,7 @@
 #include "platform/media/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/export_source_pool.h"
+#include "platform/media/h264_range_start.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/sample_reader.h"
 #include "platform/media/stream_time.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -67,6 +69,10 @@ private:
     }
 
     void keep(AVPacket* packet) {
+        if (m_h264)
+            if (std::optional<std::vector<uint8_t>> bytes =
+                    m_h264->kept({packet->data, static_cast<size_t>(packet->size)}))
+                replaceData(packet, *bytes);
         packet->stream_index = m_output->index;
         packet->pos = -1;
         // Packet structures are reused: a long file has hundreds of thousands.
@@ -97,8 +103,14 @@ private:
         m_lastDuration = 0;
         m_endKey.reset();
         m_endKeyPts.reset();
-        m_preroll = needsPreroll(*m_source->stream(m_trackID)->codecpar);
+        const AVCodecParameters& parameters = *m_source->stream(m_trackID)->codecpar;
+        m_preroll = needsPreroll(parameters);
         m_prerollPackets.clear();
+        m_h264.reset();
+        if (parameters.codec_id == AV_CODEC_ID_H264 && parameters.extradata)
+            m_h264.emplace(std::span<const uint8_t>(parameters.extradata,
+                                                    static_cast<size_t>(parameters.extradata_size)),
+                           static_cast<uint32_t>(m_index % 2));
         return true;
     }
 
@@ -148,6 +160,23 @@ private:
         }
     }
 
+    static void replaceData(AVPacket* packet, const std::vector<uint8_t>& bytes) {
+        const int size = static_cast<int>(bytes.size());
+        if (av_packet_make_writable(packet) < 0 ||
+            (size > packet->size && av_grow_packet(packet, size - packet->size) < 0))
+            throw MediaError("the start of a copied range", AVERROR(ENOMEM));
+        if (size < packet->size)
+            av_shrink_packet(packet, size);
+        std::memcpy(packet->data, bytes.data(), bytes.size());
+    }
+
+    // A picture of the range's GOPs that the copy leaves out.
+    Verdict leaveOut(const AVPacket* packet) {
+        if (m_h264)
+            m_h264->skipped({packet->data, static_cast<size_t>(packet->size)});
+        return Verdict::Skip;
+    }
+
     int64_t toOutput(int64_t timestamp) const {
         return av_rescale_q(timestamp - m_startTs, m_sourceTimeBase, m_output->time_base) +
                m_placedStart;
@@ -167,7 +196,7 @@ private:
     Verdict placeVideo(AVPacket* packet) {
         const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (pts == AV_NOPTS_VALUE)
-            return Verdict::Skip;
+            return m_started ? leaveOut(packet) : Verdict::Skip;
         const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
         if (!m_started) {
             // Everything before the start sync sample belongs to the part that is cut.
@@ -194,12 +223,12 @@ private:
             if (pts >= m_endTs || pts < m_startTs)
                 return Verdict::SegmentDone;
             if (!placeEndKeyBefore(toOutput(pts)))
-                return m_endKeyPts ? Verdict::Skip : Verdict::SegmentDone;
+                return m_endKeyPts ? leaveOut(packet) : Verdict::SegmentDone;
         }
         // Shown before the start sync sample though decoded after it (an open GOP's
         // leading pictures), or shown after the end.
         if (pts < m_startTs || pts >= m_endTs)
-            return Verdict::Skip;
+            return leaveOut(packet);
 
         m_reached = std::max(m_reached, pts + packet->duration);
         m_lastDuration = packet->duration;
@@ -357,6 +386,7 @@ private:
     bool m_preroll = false;
     std::deque<Packet> m_prerollPackets;
     std::optional<int64_t> m_audioEnd;
+    std::optional<H264RangeStart> m_h264; // renumbers a range that starts at an open GOP
 };
 
 // The matrix the output video track carries: the first source's own bytes when they say

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -303,34 +305,85 @@ std::vector<media_probe::Picture> shownPictures(const fs::path& file, double end
     return shown;
 }
 
+// What libavcodec reports while decoding the file's video: its errors, and the gaps in
+// frame numbers it fills in by guessing (logged at debug level only). A stream that a
+// player can start on and follow to its end gives neither.
+std::string decoderComplaints(const fs::path& file) {
+    static std::mutex mutex;
+    static std::string complaints;
+    struct Capture {
+        int level = av_log_get_level();
+        Capture() {
+            complaints.clear();
+            av_log_set_level(AV_LOG_DEBUG);
+            av_log_set_callback([](void* context, int level, const char* format, va_list args) {
+                char line[1024];
+                int prefix = 1;
+                av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+                const std::lock_guard lock(mutex);
+                if (level <= AV_LOG_ERROR || std::strstr(line, "Frame num gap"))
+                    complaints += line;
+            });
+        }
+        ~Capture() {
+            av_log_set_callback(av_log_default_callback);
+            av_log_set_level(level);
+        }
+    };
+    {
+        const Capture capture;
+        media_probe::decodeVideo(file);
+    }
+    const std::lock_guard lock(mutex);
+    return complaints;
+}
+
 // Open GOPs: the pictures stored after the range's end keyframe but shown before it
-// (leading pictures) are part of the range, and a join that starts at an HEVC CRA picture
-// does not mix its picture order with the range before it.
+// (leading pictures) are part of the range; a range that starts at an open GOP's keyframe
+// decodes without a word from the decoder, as does a join of two, which does not mix their
+// picture order.
 TEST(PassthroughExport, ShowsEveryPictureOfTheRangeWithOpenGops) {
-    for (const char* name : {"hevc_open_gop.mp4", "h264_open_gop.mp4"}) {
-        SCOPED_TRACE(name);
-        const fs::path source = fixture(name);
+    struct Case {
+        const char* name;
+        double start, end;
+    };
+    // The CAVLC file's leading pictures include a reference picture, its slices come three
+    // to a picture and its list modifications name pictures twice, and one the I picture
+    // that the same picture unmarks.
+    for (const Case& each :
+         {Case{"hevc_open_gop.mp4", 1.5, 4.5}, Case{"h264_open_gop.mp4", 1.5, 4.5},
+          Case{"h264_open_gop_cavlc.mp4", 2, 4}}) {
+        SCOPED_TRACE(each.name);
+        const fs::path source = fixture(each.name);
+        ASSERT_EQ(decoderComplaints(source), "");
+        const double length = each.end - each.start;
         std::vector<media_probe::Picture> range;
         for (media_probe::Picture& picture : shownPictures(source, 6.0))
-            if (picture.time >= 1.5 - 1e-3 && picture.time < 4.5 - 1e-3)
+            if (picture.time >= each.start - 1e-3 && picture.time < each.end - 1e-3)
                 range.push_back(std::move(picture));
-        ASSERT_EQ(range.size(), 90u);
+        ASSERT_EQ(range.size(), static_cast<size_t>(std::lround(length * 30)));
+        const fs::path single =
+            runPassthrough("passthrough_open_gop", {{source, each.start, each.end}},
+                           MovieFileType::MPEG4, "single.mp4");
+        EXPECT_EQ(decoderComplaints(single), "");
         const fs::path out =
-            runPassthrough("passthrough_open_gop", {{source, 1.5, 4.5}, {source, 1.5, 4.5}});
+            runPassthrough("passthrough_open_gop",
+                           {{source, each.start, each.end}, {source, each.start, each.end}});
+        EXPECT_EQ(decoderComplaints(out), "");
         EXPECT_EQ(media_probe::decodeVideo(out).errors, 0);
-        const std::vector<media_probe::Picture> shown = shownPictures(out, 6.0);
+        const std::vector<media_probe::Picture> shown = shownPictures(out, 2 * length);
         ASSERT_EQ(shown.size(), 2 * range.size());
         for (size_t i = 0; i < shown.size(); ++i) {
             const media_probe::Picture& expected = range[i % range.size()];
-            const double offset = i < range.size() ? 1.5 : -1.5;
+            const double offset = i < range.size() ? each.start : each.start - length;
             EXPECT_NEAR(shown[i].time, expected.time - offset, 1e-3) << "picture " << i;
             EXPECT_EQ(shown[i].luma, expected.luma) << "picture " << i;
         }
         // The audio of the second range still starts with its video.
         const std::vector<Packet> audio = audioPackets(media_probe::probe(out));
-        const Packet* second = audioNear(audio, 3.0);
+        const Packet* second = audioNear(audio, length);
         ASSERT_NE(second, nullptr);
-        EXPECT_NEAR(second->ptsSeconds(), 3.0, second->duration * av_q2d(second->timeBase));
+        EXPECT_NEAR(second->ptsSeconds(), length, second->duration * av_q2d(second->timeBase));
     }
 }
 

@@ -1,0 +1,401 @@
+#include "platform/media/h264_range_start.h"
+
+#include "platform/media/rbsp_bits.h"
+
+#include <algorithm>
+
+namespace {
+
+using h264::ListModification;
+using h264::MarkingOperation;
+using h264::SliceHeader;
+
+// The NAL units of a length-prefixed access unit; nothing when a length runs past its end.
+std::optional<std::vector<std::span<const uint8_t>>> splitUnits(std::span<const uint8_t> unit,
+                                                                int lengthSize) {
+    std::vector<std::span<const uint8_t>> units;
+    for (size_t at = 0; at < unit.size();) {
+        if (unit.size() - at < static_cast<size_t>(lengthSize))
+            return std::nullopt;
+        size_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | unit[at + static_cast<size_t>(i)];
+        at += static_cast<size_t>(lengthSize);
+        if (length == 0 || length > unit.size() - at)
+            return std::nullopt;
+        units.push_back(unit.subspan(at, length));
+        at += length;
+    }
+    return units;
+}
+
+int64_t modulo(int64_t value, int64_t divisor) {
+    return ((value % divisor) + divisor) % divisor;
+}
+
+} // namespace
+
+H264RangeStart::H264RangeStart(std::span<const uint8_t> extradata, uint32_t idrPicId)
+    : m_idrPicId(idrPicId) {
+    // avcC: version 1, profile, compatibility, level, length size, then the SPS and PPS.
+    if (extradata.size() < 7 || extradata[0] != 1) {
+        m_state = State::Done;
+        return;
+    }
+    m_lengthSize = (extradata[4] & 3) + 1;
+    size_t at = 5;
+    for (int kind = 0; kind < 2; ++kind) {
+        if (at >= extradata.size())
+            break;
+        const int count = kind == 0 ? extradata[at] & 0x1f : extradata[at];
+        ++at;
+        for (int i = 0; i < count && at + 2 <= extradata.size(); ++i) {
+            const size_t length = (size_t{extradata[at]} << 8) | extradata[at + 1];
+            at += 2;
+            if (length > extradata.size() - at)
+                break;
+            m_sets.add(unescapeRbsp(extradata.subspan(at, length)));
+            at += length;
+        }
+    }
+}
+
+std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<const uint8_t> unit) {
+    std::optional<std::vector<std::span<const uint8_t>>> units = splitUnits(unit, m_lengthSize);
+    if (!units)
+        return std::nullopt;
+    Picture picture;
+    picture.units = std::move(*units);
+    for (std::span<const uint8_t> stored : picture.units) {
+        const uint32_t type = h264::nalType(stored[0]);
+        if (type == h264::kSps || type == h264::kPps) {
+            m_sets.add(unescapeRbsp(stored));
+        } else if (type == h264::kNonIdrSlice || type == h264::kIdrSlice) {
+            // The header lies in the first bytes; long lists of weights or operations may
+            // take more.
+            Slice slice{stored, unescapeRbsp(stored, 128), {}};
+            std::optional<SliceHeader> header = h264::parseSliceHeader(slice.rbsp, m_sets);
+            if (!header && slice.rbsp.size() == 128) {
+                slice.rbsp = unescapeRbsp(stored);
+                header = h264::parseSliceHeader(slice.rbsp, m_sets);
+            }
+            // Every slice of a picture carries the same numbering and marking.
+            if (!header || header->fieldPic ||
+                (!picture.slices.empty() &&
+                 (header->frameNum != picture.slices.front().header.frameNum ||
+                  header->nalType != picture.slices.front().header.nalType ||
+                  header->marking != picture.slices.front().header.marking)))
+                return std::nullopt;
+            slice.header = std::move(*header);
+            picture.slices.push_back(std::move(slice));
+        } else if (type >= 2 && type <= 4) {
+            return std::nullopt; // data partitioning
+        }
+    }
+    if (picture.slices.empty())
+        return std::nullopt;
+    picture.pps = m_sets.pps(picture.slices.front().header.ppsId);
+    picture.sps = m_sets.spsOf(*picture.pps);
+    return picture;
+}
+
+// An I picture that a decoder can start from as an IDR picture, with nothing in its own
+// marking that an IDR picture cannot say.
+bool H264RangeStart::startsRange(const Picture& picture) const {
+    const SliceHeader& first = picture.slices.front().header;
+    if (first.nalType != h264::kNonIdrSlice || first.nalRefIdc == 0 || picture.sps->pocType == 1)
+        return false;
+    for (const Slice& slice : picture.slices)
+        if (slice.header.sliceType != h264::kI)
+            return false;
+    for (const MarkingOperation& operation : first.marking)
+        if (operation.op == 5 || operation.op == 6)
+            return false;
+    return true;
+}
+
+int64_t H264RangeStart::unwrap(uint32_t frameNum) {
+    m_lastNumber += modulo(static_cast<int64_t>(frameNum) - m_lastFrameNum, m_maxFrameNum);
+    m_lastFrameNum = frameNum;
+    return m_lastNumber;
+}
+
+std::optional<std::vector<uint8_t>> H264RangeStart::kept(std::span<const uint8_t> unit) {
+    if (m_state == State::Done)
+        return std::nullopt;
+    std::optional<Picture> picture = readPicture(unit);
+    if (!picture) {
+        // Nothing to renumber it by: the rest goes as it is.
+        m_state = State::Done;
+        return std::nullopt;
+    }
+    const SliceHeader& first = picture->slices.front().header;
+    std::vector<SliceHeader> headers;
+    if (m_state == State::Waiting) {
+        if (!startsRange(*picture)) {
+            m_state = State::Done;
+            return std::nullopt;
+        }
+        m_maxFrameNum = 1u << picture->sps->log2MaxFrameNum;
+        m_maxPocLsb = 1u << picture->sps->log2MaxPocLsb;
+        m_maxNumRefFrames = std::max<uint32_t>(picture->sps->maxNumRefFrames, 1);
+        m_pocShift = first.pocLsb;
+        m_lastFrameNum = first.frameNum;
+        m_firstNumber = m_lastNumber = first.frameNum;
+        m_shortTerm = {{m_firstNumber, 0}};
+        m_owed.clear();
+        m_longTerm.clear();
+        m_maxLongTermSet = false;
+        for (const Slice& slice : picture->slices) {
+            SliceHeader header = slice.header;
+            header.nalType = h264::kIdrSlice;
+            header.frameNum = 0;
+            header.idrPicId = m_idrPicId;
+            header.pocLsb = 0;
+            header.noOutputOfPriorPics = false;
+            header.longTermReference = false;
+            headers.push_back(std::move(header));
+        }
+        std::optional<std::vector<uint8_t>> idr = assemble(*picture, headers);
+        m_state = idr ? State::Rewriting : State::Done;
+        return idr;
+    }
+    if (first.nalType == h264::kIdrSlice) {
+        m_state = State::Done; // the source starts afresh itself
+        return std::nullopt;
+    }
+    const int64_t sourceNumber = unwrap(first.frameNum);
+    const int64_t outputNumber = sourceNumber - m_firstNumber - m_removed;
+    for (const Slice& slice : picture->slices) {
+        SliceHeader header = slice.header;
+        header.frameNum = static_cast<uint32_t>(modulo(outputNumber, m_maxFrameNum));
+        header.pocLsb = static_cast<uint32_t>(
+            modulo(static_cast<int64_t>(header.pocLsb) - m_pocShift, m_maxPocLsb));
+        for (int list = 0; list < 2; ++list)
+            header.modifications[list] =
+                modificationsAfterCut(header.modifications[list], sourceNumber, outputNumber);
+        headers.push_back(std::move(header));
+    }
+    if (first.nalRefIdc != 0) {
+        // The picture is decoded from its lists before its marking takes effect: a picture
+        // it unmarks may still be one of its references.
+        const Marking marking = markingAfterCut(first, sourceNumber, outputNumber);
+        for (SliceHeader& header : headers) {
+            header.adaptiveMarking = marking.adaptive;
+            header.marking = marking.operations;
+        }
+        m_shortTerm[sourceNumber] = outputNumber;
+        forgetBeyondBuffer();
+    }
+    std::optional<std::vector<uint8_t>> rewritten = assemble(*picture, headers);
+    for (const MarkingOperation& operation : headers.front().marking)
+        if (operation.op == 5)
+            m_state = State::Done; // numbering starts afresh after it, in source and copy
+    return rewritten;
+}
+
+void H264RangeStart::skipped(std::span<const uint8_t> unit) {
+    if (m_state != State::Rewriting)
+        return;
+    std::optional<Picture> picture = readPicture(unit);
+    if (!picture) {
+        m_state = State::Done;
+        return;
+    }
+    const SliceHeader& first = picture->slices.front().header;
+    if (first.nalType == h264::kIdrSlice) {
+        m_state = State::Done;
+        return;
+    }
+    const int64_t sourceNumber = unwrap(first.frameNum);
+    if (first.nalRefIdc == 0)
+        return;
+    markLeftOut(first, sourceNumber);
+    // The frame number it took is not in the copy: the pictures after it move down one.
+    ++m_removed;
+}
+
+// The picture that the source's sliding window lets go of before the current picture is
+// marked: its oldest short-term picture, when the range's pictures fill its buffer (which
+// leaves no room for pictures from before the range). Its number in the copy, if the
+// copy holds it.
+std::optional<int64_t> H264RangeStart::slideWindow() {
+    if (m_shortTerm.empty() || m_shortTerm.size() + m_longTerm.size() < m_maxNumRefFrames)
+        return std::nullopt;
+    const std::optional<int64_t> oldest = m_shortTerm.begin()->second;
+    m_shortTerm.erase(m_shortTerm.begin());
+    return oldest;
+}
+
+// A reference picture left out still takes its place in the source's buffer, and what it
+// unmarks there the copy must let go of too.
+void H264RangeStart::markLeftOut(const SliceHeader& header, int64_t sourceNumber) {
+    if (!header.adaptiveMarking) {
+        if (const std::optional<int64_t> oldest = slideWindow())
+            m_owed.insert(*oldest);
+    }
+    for (const MarkingOperation& operation : header.marking) {
+        if (operation.op == 1 || operation.op == 3) {
+            const auto named = m_shortTerm.find(sourceNumber - operation.difference - 1);
+            if (named == m_shortTerm.end())
+                continue;
+            if (named->second)
+                m_owed.insert(*named->second);
+            m_shortTerm.erase(named);
+        } else if (operation.op == 5) {
+            m_state = State::Done; // the source starts its numbering afresh
+            return;
+        }
+    }
+    m_shortTerm[sourceNumber] = std::nullopt;
+    forgetBeyondBuffer();
+}
+
+// No stream holds more reference pictures than that; a damaged one might seem to.
+void H264RangeStart::forgetBeyondBuffer() {
+    while (m_shortTerm.size() > 16)
+        m_shortTerm.erase(m_shortTerm.begin());
+}
+
+H264RangeStart::Marking H264RangeStart::markingAfterCut(const SliceHeader& header,
+                                                        int64_t sourceNumber,
+                                                        int64_t outputNumber) {
+    std::vector<MarkingOperation> marking;
+    auto unmark = [&](int64_t number) {
+        MarkingOperation operation;
+        operation.op = 1;
+        operation.difference = static_cast<uint32_t>(outputNumber - number - 1);
+        marking.push_back(operation);
+    };
+    const size_t owed = m_owed.size();
+    for (const int64_t number : m_owed)
+        unmark(number);
+    m_owed.clear();
+    if (!header.adaptiveMarking) {
+        // The copy's own window lets go of the same picture when the copy's buffer is as
+        // full as the source's, and when it need not unmark another picture itself.
+        size_t held = m_longTerm.size() + owed;
+        for (const auto& [number, copied] : m_shortTerm)
+            held += copied.has_value();
+        if (const std::optional<int64_t> oldest = slideWindow())
+            if (owed > 0 || held < m_maxNumRefFrames)
+                unmark(*oldest);
+        return {!marking.empty(), marking};
+    }
+    // Long-term indices need a largest index set since the IDR picture; the source set
+    // one before the range.
+    auto allowLongTerm = [&] {
+        if (m_maxLongTermSet)
+            return;
+        MarkingOperation largest;
+        largest.op = 4;
+        largest.maxLongTermFrameIdxPlus1 = m_maxNumRefFrames;
+        marking.push_back(largest);
+        m_maxLongTermSet = true;
+    };
+    for (MarkingOperation operation : header.marking) {
+        switch (operation.op) {
+        case 1:
+        case 3: {
+            const auto named = m_shortTerm.find(sourceNumber - operation.difference - 1);
+            const std::optional<int64_t> copied =
+                named != m_shortTerm.end() ? named->second : std::nullopt;
+            if (named != m_shortTerm.end())
+                m_shortTerm.erase(named);
+            if (!copied)
+                continue; // a picture before the range, or one left out of it
+            operation.difference = static_cast<uint32_t>(outputNumber - *copied - 1);
+            if (operation.op == 3) {
+                allowLongTerm();
+                m_longTerm.insert(operation.longTermFrameIdx);
+            }
+            break;
+        }
+        case 2:
+            if (m_longTerm.erase(operation.longTermPicNum) == 0)
+                continue;
+            break;
+        case 4:
+            m_maxLongTermSet = true;
+            m_longTerm.erase(m_longTerm.lower_bound(operation.maxLongTermFrameIdxPlus1),
+                             m_longTerm.end());
+            break;
+        case 5:
+            m_shortTerm.clear();
+            m_longTerm.clear();
+            m_maxLongTermSet = false;
+            break;
+        case 6:
+            allowLongTerm();
+            m_longTerm.insert(operation.longTermFrameIdx);
+            break;
+        default:
+            break;
+        }
+        marking.push_back(operation);
+    }
+    return {true, marking};
+}
+
+std::vector<ListModification>
+H264RangeStart::modificationsAfterCut(const std::vector<ListModification>& modifications,
+                                      int64_t sourceNumber, int64_t outputNumber) const {
+    std::vector<ListModification> renumbered;
+    int64_t sourcePrediction = sourceNumber;
+    int64_t outputPrediction = outputNumber;
+    for (ListModification modification : modifications) {
+        if (modification.idc == 0 || modification.idc == 1) {
+            const int64_t step = int64_t{modification.value} + 1;
+            int64_t named = sourcePrediction + (modification.idc == 0 ? -step : step);
+            // Picture numbers lie within one wrap below the current picture's.
+            named = sourceNumber - modulo(sourceNumber - named, m_maxFrameNum);
+            const auto found = m_shortTerm.find(named);
+            // A picture that is not in the copy keeps its distance: the slice is broken
+            // either way, but keeps its shape.
+            const int64_t target = found != m_shortTerm.end() && found->second
+                                       ? *found->second
+                                       : outputNumber - (sourceNumber - named);
+            // A step of a whole wrap names the same picture again (a second entry for it,
+            // with other weights): it stays as it was.
+            const int64_t difference = target - outputPrediction;
+            if (difference != 0) {
+                modification.idc = difference < 0 ? 0 : 1;
+                modification.value =
+                    static_cast<uint32_t>((difference < 0 ? -difference : difference) - 1);
+            }
+            sourcePrediction = named;
+            outputPrediction = target;
+        }
+        renumbered.push_back(modification);
+    }
+    return renumbered;
+}
+
+std::optional<std::vector<uint8_t>>
+H264RangeStart::assemble(const Picture& picture, const std::vector<SliceHeader>& headers) {
+    std::vector<uint8_t> out;
+    size_t slice = 0;
+    try {
+        for (std::span<const uint8_t> stored : picture.units) {
+            std::vector<uint8_t> rewritten;
+            std::span<const uint8_t> bytes = stored;
+            if (slice < picture.slices.size() &&
+                picture.slices[slice].stored.data() == stored.data()) {
+                const Slice& original = picture.slices[slice];
+                rewritten =
+                    h264::rewriteStoredSlice(original.stored, original.rbsp, original.header,
+                                             headers[slice], *picture.sps, *picture.pps);
+                bytes = rewritten;
+                ++slice;
+            }
+            if (m_lengthSize < 4 && bytes.size() >= (size_t{1} << (8 * m_lengthSize)))
+                return std::nullopt;
+            for (int i = m_lengthSize - 1; i >= 0; --i)
+                out.push_back(static_cast<uint8_t>(bytes.size() >> (8 * i)));
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+    } catch (const BitstreamError&) {
+        return std::nullopt;
+    }
+    return out;
+}

@@ -1,0 +1,298 @@
+#include "platform/media/h264_range_start.h"
+
+#include "h264_test_stream.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace h264_test;
+using h264::ListModification;
+using h264::MarkingOperation;
+
+// What the copy holds for a kept picture.
+struct Expected {
+    uint32_t nalType = h264::kNonIdrSlice;
+    uint32_t frameNum = 0;
+    uint32_t pocLsb = 0;
+    std::vector<ListModification> modifications = {};
+    std::vector<MarkingOperation> marking = {};
+};
+
+struct Step {
+    SliceSpec picture;
+    bool kept = true;
+    std::optional<Expected> expected = std::nullopt; // nothing: left as it was
+};
+
+SliceSpec intra(uint32_t frameNum, uint32_t poc, uint32_t refIdc = 2) {
+    return {h264::kNonIdrSlice, refIdc, h264::kI, 0, frameNum, poc};
+}
+SliceSpec idr(uint32_t poc = 0) {
+    return {h264::kIdrSlice, 3, h264::kI, 0, 0, poc};
+}
+SliceSpec predicted(uint32_t frameNum, uint32_t poc,
+                    std::vector<ListModification> modifications = {},
+                    std::optional<std::vector<MarkingOperation>> marking = std::nullopt) {
+    SliceSpec slice{h264::kNonIdrSlice, 2, h264::kP, 0, frameNum, poc};
+    slice.modifications = std::move(modifications);
+    slice.adaptive = marking.has_value();
+    slice.marking = marking.value_or(std::vector<MarkingOperation>{});
+    return slice;
+}
+SliceSpec bidirectional(uint32_t frameNum, uint32_t poc, bool reference = false,
+                        std::vector<MarkingOperation> marking = {}) {
+    SliceSpec slice{h264::kNonIdrSlice, reference ? 2u : 0u, h264::kB, 0, frameNum, poc};
+    slice.adaptive = !marking.empty();
+    slice.marking = std::move(marking);
+    return slice;
+}
+Expected idrExpected() {
+    return {h264::kIdrSlice, 0, 0};
+}
+MarkingOperation operation(uint32_t op, uint32_t argument, uint32_t index = 0) {
+    MarkingOperation result;
+    result.op = op;
+    if (op == 1 || op == 3)
+        result.difference = argument;
+    if (op == 2)
+        result.longTermPicNum = argument;
+    if (op == 4)
+        result.maxLongTermFrameIdxPlus1 = argument;
+    result.longTermFrameIdx = op == 6 ? argument : index;
+    return result;
+}
+
+std::vector<std::vector<uint8_t>> payloads(std::span<const uint8_t> unit) {
+    std::vector<std::vector<uint8_t>> found;
+    for (size_t at = 0; at + 4 <= unit.size();) {
+        const size_t length = (size_t{unit[at]} << 24) | (size_t{unit[at + 1]} << 16) |
+                              (size_t{unit[at + 2]} << 8) | unit[at + 3];
+        found.push_back(unescapeRbsp(unit.subspan(at + 4, length)));
+        at += 4 + length;
+    }
+    return found;
+}
+
+struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    uint32_t maxNumRefFrames = 4;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"the P picture after the I picture unmarks the pictures before the cut",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {bidirectional(9, 24), false},
+             {predicted(9, 30, {{0, 0}}, {{operation(1, 4), operation(1, 2), operation(1, 1)}}),
+              true, Expected{h264::kNonIdrSlice, 1, 4, {{0, 0}}, {}}},
+             {bidirectional(10, 28), true, Expected{h264::kNonIdrSlice, 2, 2}},
+             {predicted(10, 38), true, Expected{h264::kNonIdrSlice, 2, 12}},
+             {bidirectional(11, 34, true, {operation(1, 2)}), true,
+              Expected{h264::kNonIdrSlice, 3, 8, {}, {operation(1, 2)}}},
+         }},
+        {"a reference picture among the leading pictures left out",
+         {
+             {intra(8, 28), true, idrExpected()},
+             {bidirectional(9, 24, true, {operation(1, 4), operation(1, 1)}), false},
+             {bidirectional(10, 26), false},
+             {predicted(10, 30, {{0, 1}}, {{operation(1, 3), operation(1, 0)}}), true,
+              Expected{h264::kNonIdrSlice, 1, 2, {{0, 0}}, {}}},
+             // The second entry names the same picture again, a whole wrap further; the
+             // last names the I picture, which the picture's own marking then unmarks.
+             {predicted(11, 38, {{0, 0}, {0, 15}, {0, 1}}, {{operation(1, 2)}}), true,
+              Expected{h264::kNonIdrSlice, 2, 10, {{0, 0}, {0, 15}, {0, 0}}, {operation(1, 1)}}},
+             {bidirectional(12, 34, true, {operation(1, 1), operation(1, 3)}), true,
+              Expected{h264::kNonIdrSlice, 3, 6, {}, {operation(1, 1)}}},
+         }},
+        {"frame numbers and picture order counts that wrap",
+         {
+             {intra(14, 60), true, idrExpected()},
+             {predicted(15, 2), true, Expected{h264::kNonIdrSlice, 1, 6}},
+             {predicted(0, 8, {}, {{operation(1, 1)}}), true,
+              Expected{h264::kNonIdrSlice, 2, 12, {}, {operation(1, 1)}}},
+         }},
+        {"long-term pictures: none from before the cut, and a largest index to use",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {predicted(9, 30, {}, {{operation(2, 3), operation(6, 0)}}), true,
+              Expected{h264::kNonIdrSlice, 1, 4, {}, {operation(4, 4), operation(6, 0)}}},
+             {predicted(10, 34, {}, {{operation(3, 1, 1)}}), true,
+              Expected{h264::kNonIdrSlice, 2, 8, {}, {operation(3, 1, 1)}}},
+             {predicted(11, 38, {}, {{operation(2, 0), operation(2, 2)}}), true,
+              Expected{h264::kNonIdrSlice, 3, 12, {}, {operation(2, 0)}}},
+         }},
+        {"an IDR picture in the range numbers what follows itself",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {predicted(9, 30), true, Expected{h264::kNonIdrSlice, 1, 4}},
+             {idr(), true},
+             {predicted(1, 4), true},
+         }},
+        {"so does a picture that unmarks all",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {predicted(9, 30, {}, {{operation(5, 0)}}), true,
+              Expected{h264::kNonIdrSlice, 1, 4, {}, {operation(5, 0)}}},
+             {predicted(1, 4), true},
+         }},
+        {"the source's full buffer lets go of a picture the copy holds, or of one left out",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {bidirectional(9, 22, true), false},
+             {predicted(10, 30), true, Expected{h264::kNonIdrSlice, 1, 4, {}, {operation(1, 0)}}},
+             {predicted(11, 34), true, Expected{h264::kNonIdrSlice, 2, 8}},
+             {predicted(12, 38), true, Expected{h264::kNonIdrSlice, 3, 12}},
+         },
+         2},
+        {"pictures left out let go of pictures the copy holds: its next reference picture does",
+         {
+             {intra(8, 26), true, idrExpected()},
+             {bidirectional(9, 22, true), false},
+             {bidirectional(10, 24, true), false},
+             {bidirectional(11, 27), true, Expected{h264::kNonIdrSlice, 1, 1}},
+             {predicted(11, 30), true, Expected{h264::kNonIdrSlice, 1, 4, {}, {operation(1, 0)}}},
+             {bidirectional(12, 28, true, {operation(1, 0)}), false},
+             {predicted(13, 34, {}, {{operation(1, 2)}}), true,
+              Expected{h264::kNonIdrSlice, 2, 8, {}, {operation(1, 0)}}},
+         },
+         2},
+        {"a range that starts at an IDR picture", {{idr(), true}, {predicted(1, 4), true}}},
+        {"a range that starts at a P picture",
+         {{predicted(8, 26), true}, {predicted(9, 30), true}}},
+        {"a range that starts at an I picture that is no reference",
+         {{intra(8, 26, 0), true}, {predicted(8, 30), true}}},
+    };
+    return all;
+}
+
+TEST(H264RangeStart, StartsTheRangeWithAnIdrPictureAndRenumbersWhatFollows) {
+    for (const bool cabac : {false, true})
+        for (const uint32_t slices : {1u, 3u})
+            for (const Case& each : cases()) {
+                SCOPED_TRACE(std::string(each.what) + (cabac ? ", CABAC, " : ", CAVLC, ") +
+                             std::to_string(slices) + " slices");
+                const StreamSpec stream{cabac, false, 4, 6, each.maxNumRefFrames};
+                const std::vector<uint8_t> extradata = avcC(stream);
+                H264RangeStart range(extradata, 1);
+                h264::ParameterSets sets;
+                sets.add(spsRbsp(stream));
+                sets.add(ppsRbsp(stream));
+                for (size_t n = 0; n < each.steps.size(); ++n) {
+                    SCOPED_TRACE("picture " + std::to_string(n));
+                    const Step& step = each.steps[n];
+                    std::vector<std::vector<uint8_t>> originals;
+                    for (uint32_t slice = 0; slice < slices; ++slice) {
+                        SliceSpec spec = step.picture;
+                        spec.firstMb = slice * 100;
+                        spec.data.push_back(static_cast<uint8_t>(slice));
+                        originals.push_back(sliceRbsp(stream, spec));
+                    }
+                    const std::vector<uint8_t> unit = accessUnit(originals);
+                    if (!step.kept) {
+                        range.skipped(unit);
+                        continue;
+                    }
+                    const std::optional<std::vector<uint8_t>> out = range.kept(unit);
+                    ASSERT_EQ(out.has_value(), step.expected.has_value());
+                    if (!out)
+                        continue;
+                    const std::vector<std::vector<uint8_t>> written = payloads(*out);
+                    ASSERT_EQ(written.size(), originals.size());
+                    for (size_t slice = 0; slice < written.size(); ++slice) {
+                        const auto header = h264::parseSliceHeader(written[slice], sets);
+                        const auto original = h264::parseSliceHeader(originals[slice], sets);
+                        ASSERT_TRUE(header && original);
+                        const Expected& expected = *step.expected;
+                        EXPECT_EQ(header->nalType, expected.nalType);
+                        EXPECT_EQ(header->frameNum, expected.frameNum);
+                        EXPECT_EQ(header->pocLsb, expected.pocLsb);
+                        EXPECT_EQ(header->modifications[0], expected.modifications);
+                        EXPECT_EQ(header->marking, expected.marking);
+                        EXPECT_EQ(header->adaptiveMarking,
+                                  (original->adaptiveMarking || !expected.marking.empty()) &&
+                                      expected.nalType != h264::kIdrSlice);
+                        if (expected.nalType == h264::kIdrSlice) {
+                            EXPECT_EQ(header->idrPicId, 1u);
+                            EXPECT_FALSE(header->noOutputOfPriorPics);
+                            EXPECT_FALSE(header->longTermReference);
+                        }
+                        EXPECT_EQ(sliceData(written[slice], *header, cabac),
+                                  sliceData(originals[slice], *original, cabac));
+                    }
+                }
+            }
+}
+
+TEST(H264RangeStart, LeavesStreamsItCannotReadAsTheyAre) {
+    const StreamSpec stream;
+    const std::vector<uint8_t> start = accessUnit({sliceRbsp(stream, intra(8, 26))});
+    // No avcC record (an Annex B stream), or one without the parameter sets.
+    H264RangeStart annexB({}, 0);
+    EXPECT_FALSE(annexB.kept(start));
+    H264RangeStart bare(std::vector<uint8_t>{1, 77, 0, 30, 0xff, 0xe0, 0}, 0);
+    EXPECT_FALSE(bare.kept(start));
+    // A length that runs past the end of the unit.
+    H264RangeStart range(avcC(stream), 0);
+    std::vector<uint8_t> cut = start;
+    cut[3] = static_cast<uint8_t>(cut[3] + 1);
+    EXPECT_FALSE(range.kept(cut));
+    EXPECT_FALSE(range.kept(accessUnit({sliceRbsp(stream, predicted(9, 30))})));
+}
+
+// Damaged units (a byte changed, or the unit cut short with its length mended) are read
+// as far as they go and never past their end: what comes out is either the unit as it was
+// or whole NAL units.
+TEST(H264RangeStart, ReadsDamagedUnitsWithinTheirBounds) {
+    for (const bool cabac : {false, true}) {
+        const StreamSpec stream{cabac, true, 4, 6, 4, true};
+        const std::vector<uint8_t> extradata = avcC(stream);
+        const std::vector<Step>& steps = cases()[1].steps;
+        std::vector<std::vector<uint8_t>> units;
+        for (const Step& step : steps)
+            units.push_back(accessUnit({sliceRbsp(stream, step.picture)}));
+        for (size_t damaged = 0; damaged < units.size(); ++damaged)
+            for (size_t at = 0; at < units[damaged].size(); ++at)
+                for (const int change : {0x00, 0xff, 0x5a, -1}) {
+                    std::vector<uint8_t> unit = units[damaged];
+                    if (change < 0) {
+                        unit.resize(at + 1);
+                        const size_t length = at >= 4 ? at - 3 : 0;
+                        for (int i = 0; i < 4 && i <= static_cast<int>(at); ++i)
+                            unit[static_cast<size_t>(i)] =
+                                static_cast<uint8_t>(length >> (24 - 8 * i));
+                    } else {
+                        unit[at] = static_cast<uint8_t>(change);
+                    }
+                    H264RangeStart range(extradata, 0);
+                    for (size_t n = 0; n < units.size(); ++n) {
+                        const std::vector<uint8_t>& given = n == damaged ? unit : units[n];
+                        if (!steps[n].kept) {
+                            range.skipped(given);
+                            continue;
+                        }
+                        if (std::optional<std::vector<uint8_t>> out = range.kept(given))
+                            for (const std::vector<uint8_t>& payload : payloads(*out))
+                                EXPECT_FALSE(payload.empty());
+                    }
+                }
+    }
+}
+
+TEST(H264RangeStart, ParameterSetsCarriedInTheStreamCount) {
+    // The avcC record holds no PPS: the one in the access unit is used.
+    const StreamSpec stream;
+    std::vector<uint8_t> record = {1, 77, 0, 30, 0xff, 0xe0, 0};
+    H264RangeStart range(record, 0);
+    const std::optional<std::vector<uint8_t>> out =
+        range.kept(accessUnit({spsRbsp(stream), ppsRbsp(stream), sliceRbsp(stream, intra(8, 26))}));
+    ASSERT_TRUE(out);
+    const std::vector<std::vector<uint8_t>> written = payloads(*out);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], spsRbsp(stream));
+    EXPECT_EQ(h264::nalType(written[2][0]), h264::kIdrSlice);
+}
+
+} // namespace
