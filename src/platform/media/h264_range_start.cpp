@@ -100,10 +100,13 @@ std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<con
 }
 
 // An I picture that a decoder can start from as an IDR picture, with nothing in its own
-// marking that an IDR picture cannot say.
+// marking that an IDR picture cannot say. Only progressive streams: an interlaced one may
+// code a later picture as two fields, which cannot be renumbered, and a range renumbered
+// only in part would decode worse than one left as stored.
 bool H264RangeStart::startsRange(const Picture& picture) const {
     const SliceHeader& first = picture.slices.front().header;
-    if (first.nalType != h264::kNonIdrSlice || first.nalRefIdc == 0 || picture.sps->pocType == 1)
+    if (first.nalType != h264::kNonIdrSlice || first.nalRefIdc == 0 || picture.sps->pocType == 1 ||
+        !picture.sps->frameMbsOnly)
         return false;
     for (const Slice& slice : picture.slices)
         if (slice.header.sliceType != h264::kI)

@@ -240,6 +240,12 @@ TEST(H264RangeStart, LeavesStreamsItCannotReadAsTheyAre) {
     cut[3] = static_cast<uint8_t>(cut[3] + 1);
     EXPECT_FALSE(range.kept(cut));
     EXPECT_FALSE(range.kept(accessUnit({sliceRbsp(stream, predicted(9, 30))})));
+    // An interlaced stream, whose later pictures may come as field pairs.
+    StreamSpec interlaced;
+    interlaced.interlaced = true;
+    H264RangeStart fields(avcC(interlaced), 0);
+    EXPECT_FALSE(fields.kept(accessUnit({sliceRbsp(interlaced, intra(8, 26))})));
+    EXPECT_FALSE(fields.kept(accessUnit({sliceRbsp(interlaced, predicted(9, 30))})));
 }
 
 // Damaged units (a byte changed, or the unit cut short with its length mended) are read

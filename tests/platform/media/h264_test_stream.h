@@ -19,6 +19,7 @@ struct StreamSpec {
     uint32_t log2MaxPocLsb = 6;
     uint32_t maxNumRefFrames = 4;
     bool weightedPred = false;
+    bool interlaced = false; // frames coded as frames, with adaptive frame/field macroblocks
 };
 
 struct SliceSpec {
@@ -69,7 +70,9 @@ inline std::vector<uint8_t> spsRbsp(const StreamSpec& stream) {
     writer.flag(false);
     writer.ue(19); // 320x240
     writer.ue(14);
-    writer.flag(true); // frames only
+    writer.flag(!stream.interlaced); // frames only
+    if (stream.interlaced)
+        writer.flag(true); // adaptive frame/field macroblocks
     writer.flag(true);
     writer.flag(false);
     writer.flag(false);
@@ -106,6 +109,8 @@ inline std::vector<uint8_t> sliceRbsp(const StreamSpec& stream, const SliceSpec&
     writer.ue(slice.sliceType + 5);
     writer.ue(0);
     writer.bits(slice.frameNum, static_cast<int>(stream.log2MaxFrameNum));
+    if (stream.interlaced)
+        writer.flag(false); // a frame, not a field
     if (slice.nalType == h264::kIdrSlice)
         writer.ue(slice.idrPicId);
     writer.bits(slice.pocLsb, static_cast<int>(stream.log2MaxPocLsb));
