@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +28,14 @@ public:
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return;
+        const pid_t parent = getpid();
         m_server = fork();
         if (m_server == 0) {
+            // A test process that aborts never stops its server: the server goes with it,
+            // or it would hold the test runner's output pipe open until the timeout.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
             close(pipeEnds[0]);
             const std::string fd = std::to_string(pipeEnds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
