@@ -26,15 +26,15 @@ struct Step {
 };
 
 SliceSpec intra(uint32_t frameNum, uint32_t poc, uint32_t refIdc = 2) {
-    return {h264::kNonIdrSlice, refIdc, h264::kI, 0, frameNum, poc};
+    return sliceSpec(h264::kNonIdrSlice, refIdc, h264::kI, 0, frameNum, poc);
 }
 SliceSpec idr(uint32_t poc = 0) {
-    return {h264::kIdrSlice, 3, h264::kI, 0, 0, poc};
+    return sliceSpec(h264::kIdrSlice, 3, h264::kI, 0, 0, poc);
 }
 SliceSpec predicted(uint32_t frameNum, uint32_t poc,
                     std::vector<ListModification> modifications = {},
                     std::optional<std::vector<MarkingOperation>> marking = std::nullopt) {
-    SliceSpec slice{h264::kNonIdrSlice, 2, h264::kP, 0, frameNum, poc};
+    SliceSpec slice = sliceSpec(h264::kNonIdrSlice, 2, h264::kP, 0, frameNum, poc);
     slice.modifications = std::move(modifications);
     slice.adaptive = marking.has_value();
     slice.marking = marking.value_or(std::vector<MarkingOperation>{});
@@ -42,7 +42,8 @@ SliceSpec predicted(uint32_t frameNum, uint32_t poc,
 }
 SliceSpec bidirectional(uint32_t frameNum, uint32_t poc, bool reference = false,
                         std::vector<MarkingOperation> marking = {}) {
-    SliceSpec slice{h264::kNonIdrSlice, reference ? 2u : 0u, h264::kB, 0, frameNum, poc};
+    SliceSpec slice =
+        sliceSpec(h264::kNonIdrSlice, reference ? 2u : 0u, h264::kB, 0, frameNum, poc);
     slice.adaptive = !marking.empty();
     slice.marking = std::move(marking);
     return slice;
@@ -279,9 +280,10 @@ TEST(H264RangeStart, ReadsDamagedUnitsWithinTheirBounds) {
                             range.skipped(given);
                             continue;
                         }
-                        if (std::optional<std::vector<uint8_t>> out = range.kept(given))
+                        if (std::optional<std::vector<uint8_t>> out = range.kept(given)) {
                             for (const std::vector<uint8_t>& payload : payloads(*out))
                                 EXPECT_FALSE(payload.empty());
+                        }
                     }
                 }
     }

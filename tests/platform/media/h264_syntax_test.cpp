@@ -44,13 +44,13 @@ TEST(H264Syntax, ReadsTheParameterSetFieldsThatSlicesDependOn) {
 TEST(H264Syntax, ReadsSliceHeadersOfEveryKind) {
     const StreamSpec stream{true, false, 5, 7, 4, true};
     const h264::ParameterSets sets = setsOf(stream);
-    SliceSpec idr{h264::kIdrSlice, 3, h264::kI, 0, 0, 0, 1};
-    SliceSpec p{h264::kNonIdrSlice, 2, h264::kP, 99, 17, 66};
+    SliceSpec idr = sliceSpec(h264::kIdrSlice, 3, h264::kI, 0, 0, 0, 1);
+    SliceSpec p = sliceSpec(h264::kNonIdrSlice, 2, h264::kP, 99, 17, 66);
     p.modifications = {{0, 2}, {1, 0}, {2, 5}};
     p.adaptive = true;
     p.marking = {unmark(4), MarkingOperation{3, 1, 0, 2, 0}, MarkingOperation{4, 0, 0, 0, 3},
                  MarkingOperation{2, 0, 7, 0, 0}, MarkingOperation{6, 0, 0, 1, 0}};
-    SliceSpec b{h264::kNonIdrSlice, 0, h264::kB, 0, 31, 127};
+    SliceSpec b = sliceSpec(h264::kNonIdrSlice, 0, h264::kB, 0, 31, 127);
     for (const SliceSpec& slice : {idr, p, b}) {
         SCOPED_TRACE(slice.sliceType);
         const std::vector<uint8_t> rbsp = sliceRbsp(stream, slice);
@@ -77,10 +77,10 @@ TEST(H264Syntax, ReadsSliceHeadersOfEveryKind) {
 }
 
 TEST(H264Syntax, RewritesHeaderFieldsAndKeepsTheSliceDataBitForBit) {
-    SliceSpec i{h264::kNonIdrSlice, 2, h264::kI, 0, 9, 26};
+    SliceSpec i = sliceSpec(h264::kNonIdrSlice, 2, h264::kI, 0, 9, 26);
     i.adaptive = true;
     i.marking = {unmark(0), unmark(200)};
-    SliceSpec p{h264::kNonIdrSlice, 2, h264::kP, 40, 10, 30};
+    SliceSpec p = sliceSpec(h264::kNonIdrSlice, 2, h264::kP, 40, 10, 30);
     p.modifications = {{0, 1}, {0, 15}};
     p.adaptive = true;
     p.marking = {unmark(4), unmark(2), unmark(1)};
@@ -136,8 +136,9 @@ TEST(H264Syntax, RewritesHeaderFieldsAndKeepsTheSliceDataBitForBit) {
                     const h264::Pps& pps = *sets.pps(0);
                     const std::vector<uint8_t> written =
                         h264::writeSlice(rbsp, *original, wanted, *sets.spsOf(pps), pps);
-                    if (each.unchanged)
+                    if (each.unchanged) {
                         EXPECT_EQ(written, rbsp);
+                    }
                     const std::optional<h264::SliceHeader> back =
                         h264::parseSliceHeader(written, sets);
                     ASSERT_TRUE(back);

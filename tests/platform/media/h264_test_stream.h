@@ -37,6 +37,20 @@ struct SliceSpec {
     std::vector<uint8_t> data = {0xb7, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x5d};
 };
 
+// A slice with no list modifications and no marking operations.
+inline SliceSpec sliceSpec(uint32_t nalType, uint32_t refIdc, uint32_t sliceType, uint32_t firstMb,
+                           uint32_t frameNum, uint32_t pocLsb, uint32_t idrPicId = 0) {
+    SliceSpec slice;
+    slice.nalType = nalType;
+    slice.refIdc = refIdc;
+    slice.sliceType = sliceType;
+    slice.firstMb = firstMb;
+    slice.frameNum = frameNum;
+    slice.pocLsb = pocLsb;
+    slice.idrPicId = idrPicId;
+    return slice;
+}
+
 inline h264::MarkingOperation unmark(uint32_t difference) {
     h264::MarkingOperation operation;
     operation.op = 1;

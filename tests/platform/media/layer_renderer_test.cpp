@@ -280,8 +280,9 @@ TEST(LayerRenderer, ScalesTheTurnedPictureIntoItsPlacement) {
                                    {right, middleY},
                                    {middleX, placed.top - 1},
                                    {middleX, bottom}})
-            if (x >= 0 && y >= 0 && x < out->width && y < out->height)
+            if (x >= 0 && y >= 0 && x < out->width && y < out->height) {
                 EXPECT_TRUE(isBlack(out.get(), 0, x, y)) << x << "," << y;
+            }
         EXPECT_TRUE(isBlack(out.get(), 1, (placed.left - 2) / 2, (placed.top - 2) / 2) ||
                     placed.left == 0 || placed.top == 0);
     }
