@@ -20,30 +20,30 @@ struct Expected {
 };
 
 struct Step {
-    SliceSpec picture;
+    SliceFields picture;
     bool kept = true;
     std::optional<Expected> expected = std::nullopt; // nothing: left as it was
 };
 
-SliceSpec intra(uint32_t frameNum, uint32_t poc, uint32_t refIdc = 2) {
-    return sliceSpec(h264::kNonIdrSlice, refIdc, h264::kI, 0, frameNum, poc);
+SliceFields intra(uint32_t frameNum, uint32_t poc, uint32_t refIdc = 2) {
+    return sliceOf(h264::kNonIdrSlice, refIdc, h264::kI, 0, frameNum, poc);
 }
-SliceSpec idr(uint32_t poc = 0) {
-    return sliceSpec(h264::kIdrSlice, 3, h264::kI, 0, 0, poc);
+SliceFields idr(uint32_t poc = 0) {
+    return sliceOf(h264::kIdrSlice, 3, h264::kI, 0, 0, poc);
 }
-SliceSpec predicted(uint32_t frameNum, uint32_t poc,
-                    std::vector<ListModification> modifications = {},
-                    std::optional<std::vector<MarkingOperation>> marking = std::nullopt) {
-    SliceSpec slice = sliceSpec(h264::kNonIdrSlice, 2, h264::kP, 0, frameNum, poc);
+SliceFields predicted(uint32_t frameNum, uint32_t poc,
+                      std::vector<ListModification> modifications = {},
+                      std::optional<std::vector<MarkingOperation>> marking = std::nullopt) {
+    SliceFields slice = sliceOf(h264::kNonIdrSlice, 2, h264::kP, 0, frameNum, poc);
     slice.modifications = std::move(modifications);
     slice.adaptive = marking.has_value();
     slice.marking = marking.value_or(std::vector<MarkingOperation>{});
     return slice;
 }
-SliceSpec bidirectional(uint32_t frameNum, uint32_t poc, bool reference = false,
-                        std::vector<MarkingOperation> marking = {}) {
-    SliceSpec slice =
-        sliceSpec(h264::kNonIdrSlice, reference ? 2u : 0u, h264::kB, 0, frameNum, poc);
+SliceFields bidirectional(uint32_t frameNum, uint32_t poc, bool reference = false,
+                          std::vector<MarkingOperation> marking = {}) {
+    SliceFields slice =
+        sliceOf(h264::kNonIdrSlice, reference ? 2u : 0u, h264::kB, 0, frameNum, poc);
     slice.adaptive = !marking.empty();
     slice.marking = std::move(marking);
     return slice;
@@ -175,7 +175,7 @@ TEST(H264RangeStart, StartsTheRangeWithAnIdrPictureAndRenumbersWhatFollows) {
             for (const Case& each : cases()) {
                 SCOPED_TRACE(std::string(each.what) + (cabac ? ", CABAC, " : ", CAVLC, ") +
                              std::to_string(slices) + " slices");
-                const StreamSpec stream{cabac, false, 4, 6, each.maxNumRefFrames};
+                const StreamFields stream{cabac, false, 4, 6, each.maxNumRefFrames};
                 const std::vector<uint8_t> extradata = avcC(stream);
                 H264RangeStart range(extradata, 1);
                 h264::ParameterSets sets;
@@ -186,10 +186,10 @@ TEST(H264RangeStart, StartsTheRangeWithAnIdrPictureAndRenumbersWhatFollows) {
                     const Step& step = each.steps[n];
                     std::vector<std::vector<uint8_t>> originals;
                     for (uint32_t slice = 0; slice < slices; ++slice) {
-                        SliceSpec spec = step.picture;
-                        spec.firstMb = slice * 100;
-                        spec.data.push_back(static_cast<uint8_t>(slice));
-                        originals.push_back(sliceRbsp(stream, spec));
+                        SliceFields fields = step.picture;
+                        fields.firstMb = slice * 100;
+                        fields.data.push_back(static_cast<uint8_t>(slice));
+                        originals.push_back(sliceRbsp(stream, fields));
                     }
                     const std::vector<uint8_t> unit = accessUnit(originals);
                     if (!step.kept) {
@@ -228,7 +228,7 @@ TEST(H264RangeStart, StartsTheRangeWithAnIdrPictureAndRenumbersWhatFollows) {
 }
 
 TEST(H264RangeStart, LeavesStreamsItCannotReadAsTheyAre) {
-    const StreamSpec stream;
+    const StreamFields stream;
     const std::vector<uint8_t> start = accessUnit({sliceRbsp(stream, intra(8, 26))});
     // No avcC record (an Annex B stream), or one without the parameter sets.
     H264RangeStart annexB({}, 0);
@@ -242,7 +242,7 @@ TEST(H264RangeStart, LeavesStreamsItCannotReadAsTheyAre) {
     EXPECT_FALSE(range.kept(cut));
     EXPECT_FALSE(range.kept(accessUnit({sliceRbsp(stream, predicted(9, 30))})));
     // An interlaced stream, whose later pictures may come as field pairs.
-    StreamSpec interlaced;
+    StreamFields interlaced;
     interlaced.interlaced = true;
     H264RangeStart fields(avcC(interlaced), 0);
     EXPECT_FALSE(fields.kept(accessUnit({sliceRbsp(interlaced, intra(8, 26))})));
@@ -254,7 +254,7 @@ TEST(H264RangeStart, LeavesStreamsItCannotReadAsTheyAre) {
 // or whole NAL units.
 TEST(H264RangeStart, ReadsDamagedUnitsWithinTheirBounds) {
     for (const bool cabac : {false, true}) {
-        const StreamSpec stream{cabac, true, 4, 6, 4, true};
+        const StreamFields stream{cabac, true, 4, 6, 4, true};
         const std::vector<uint8_t> extradata = avcC(stream);
         const std::vector<Step>& steps = cases()[1].steps;
         std::vector<std::vector<uint8_t>> units;
@@ -291,7 +291,7 @@ TEST(H264RangeStart, ReadsDamagedUnitsWithinTheirBounds) {
 
 TEST(H264RangeStart, ParameterSetsCarriedInTheStreamCount) {
     // The avcC record holds no PPS: the one in the access unit is used.
-    const StreamSpec stream;
+    const StreamFields stream;
     std::vector<uint8_t> record = {1, 77, 0, 30, 0xff, 0xe0, 0};
     H264RangeStart range(record, 0);
     const std::optional<std::vector<uint8_t>> out =

@@ -10,7 +10,7 @@ using namespace h264_test;
 using h264::ListModification;
 using h264::MarkingOperation;
 
-h264::ParameterSets setsOf(const StreamSpec& stream) {
+h264::ParameterSets setsOf(const StreamFields& stream) {
     h264::ParameterSets sets;
     sets.add(spsRbsp(stream));
     sets.add(ppsRbsp(stream));
@@ -18,8 +18,8 @@ h264::ParameterSets setsOf(const StreamSpec& stream) {
 }
 
 TEST(H264Syntax, ReadsTheParameterSetFieldsThatSlicesDependOn) {
-    for (const StreamSpec& stream : {StreamSpec{}, StreamSpec{true, true, 8, 10, 16, true},
-                                     StreamSpec{false, true, 16, 16, 1}}) {
+    for (const StreamFields& stream : {StreamFields{}, StreamFields{true, true, 8, 10, 16, true},
+                                       StreamFields{false, true, 16, 16, 1}}) {
         const std::optional<h264::Sps> sps = h264::parseSps(spsRbsp(stream));
         ASSERT_TRUE(sps);
         EXPECT_EQ(sps->log2MaxFrameNum, stream.log2MaxFrameNum);
@@ -42,16 +42,16 @@ TEST(H264Syntax, ReadsTheParameterSetFieldsThatSlicesDependOn) {
 }
 
 TEST(H264Syntax, ReadsSliceHeadersOfEveryKind) {
-    const StreamSpec stream{true, false, 5, 7, 4, true};
+    const StreamFields stream{true, false, 5, 7, 4, true};
     const h264::ParameterSets sets = setsOf(stream);
-    SliceSpec idr = sliceSpec(h264::kIdrSlice, 3, h264::kI, 0, 0, 0, 1);
-    SliceSpec p = sliceSpec(h264::kNonIdrSlice, 2, h264::kP, 99, 17, 66);
+    SliceFields idr = sliceOf(h264::kIdrSlice, 3, h264::kI, 0, 0, 0, 1);
+    SliceFields p = sliceOf(h264::kNonIdrSlice, 2, h264::kP, 99, 17, 66);
     p.modifications = {{0, 2}, {1, 0}, {2, 5}};
     p.adaptive = true;
     p.marking = {unmark(4), MarkingOperation{3, 1, 0, 2, 0}, MarkingOperation{4, 0, 0, 0, 3},
                  MarkingOperation{2, 0, 7, 0, 0}, MarkingOperation{6, 0, 0, 1, 0}};
-    SliceSpec b = sliceSpec(h264::kNonIdrSlice, 0, h264::kB, 0, 31, 127);
-    for (const SliceSpec& slice : {idr, p, b}) {
+    SliceFields b = sliceOf(h264::kNonIdrSlice, 0, h264::kB, 0, 31, 127);
+    for (const SliceFields& slice : {idr, p, b}) {
         SCOPED_TRACE(slice.sliceType);
         const std::vector<uint8_t> rbsp = sliceRbsp(stream, slice);
         const std::optional<h264::SliceHeader> header = h264::parseSliceHeader(rbsp, sets);
@@ -77,16 +77,16 @@ TEST(H264Syntax, ReadsSliceHeadersOfEveryKind) {
 }
 
 TEST(H264Syntax, RewritesHeaderFieldsAndKeepsTheSliceDataBitForBit) {
-    SliceSpec i = sliceSpec(h264::kNonIdrSlice, 2, h264::kI, 0, 9, 26);
+    SliceFields i = sliceOf(h264::kNonIdrSlice, 2, h264::kI, 0, 9, 26);
     i.adaptive = true;
     i.marking = {unmark(0), unmark(200)};
-    SliceSpec p = sliceSpec(h264::kNonIdrSlice, 2, h264::kP, 40, 10, 30);
+    SliceFields p = sliceOf(h264::kNonIdrSlice, 2, h264::kP, 40, 10, 30);
     p.modifications = {{0, 1}, {0, 15}};
     p.adaptive = true;
     p.marking = {unmark(4), unmark(2), unmark(1)};
     struct Case {
         const char* what;
-        SliceSpec slice;
+        SliceFields slice;
         void (*change)(h264::SliceHeader&);
         bool unchanged = false;
     };
@@ -116,16 +116,17 @@ TEST(H264Syntax, RewritesHeaderFieldsAndKeepsTheSliceDataBitForBit) {
     };
     // Data that starts with zeros makes the stored bytes take over later, after escapes.
     const std::vector<std::vector<uint8_t>> data = {
-        SliceSpec{}.data, {0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x01, 0xff, 0x00, 0x00, 0x02}};
+        SliceFields{}.data,
+        {0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x01, 0xff, 0x00, 0x00, 0x02}};
     for (const bool cabac : {false, true})
         for (const bool weighted : {false, true})
             for (const Case& each : cases)
                 for (const std::vector<uint8_t>& bytes : data) {
                     SCOPED_TRACE(std::string(each.what) + (cabac ? ", CABAC" : ", CAVLC") +
                                  (weighted ? ", weighted" : "") + (bytes[0] == 0 ? ", zeros" : ""));
-                    const StreamSpec stream{cabac, true, 4, 6, 4, weighted};
+                    const StreamFields stream{cabac, true, 4, 6, 4, weighted};
                     const h264::ParameterSets sets = setsOf(stream);
-                    SliceSpec slice = each.slice;
+                    SliceFields slice = each.slice;
                     slice.data = bytes;
                     const std::vector<uint8_t> rbsp = sliceRbsp(stream, slice);
                     const std::optional<h264::SliceHeader> original =

@@ -12,7 +12,7 @@
 
 namespace h264_test {
 
-struct StreamSpec {
+struct StreamFields {
     bool cabac = false;
     bool highProfile = false; // with chroma format, bit depths and a scaling list
     uint32_t log2MaxFrameNum = 4;
@@ -22,7 +22,7 @@ struct StreamSpec {
     bool interlaced = false; // frames coded as frames, with adaptive frame/field macroblocks
 };
 
-struct SliceSpec {
+struct SliceFields {
     uint32_t nalType = h264::kNonIdrSlice;
     uint32_t refIdc = 2;
     uint32_t sliceType = h264::kP;
@@ -38,9 +38,9 @@ struct SliceSpec {
 };
 
 // A slice with no list modifications and no marking operations.
-inline SliceSpec sliceSpec(uint32_t nalType, uint32_t refIdc, uint32_t sliceType, uint32_t firstMb,
+inline SliceFields sliceOf(uint32_t nalType, uint32_t refIdc, uint32_t sliceType, uint32_t firstMb,
                            uint32_t frameNum, uint32_t pocLsb, uint32_t idrPicId = 0) {
-    SliceSpec slice;
+    SliceFields slice;
     slice.nalType = nalType;
     slice.refIdc = refIdc;
     slice.sliceType = sliceType;
@@ -58,7 +58,7 @@ inline h264::MarkingOperation unmark(uint32_t difference) {
     return operation;
 }
 
-inline std::vector<uint8_t> spsRbsp(const StreamSpec& stream) {
+inline std::vector<uint8_t> spsRbsp(const StreamFields& stream) {
     RbspWriter writer;
     writer.bits(0x67, 8);
     writer.bits(stream.highProfile ? 100 : 77, 8);
@@ -94,7 +94,7 @@ inline std::vector<uint8_t> spsRbsp(const StreamSpec& stream) {
     return writer.take();
 }
 
-inline std::vector<uint8_t> ppsRbsp(const StreamSpec& stream) {
+inline std::vector<uint8_t> ppsRbsp(const StreamFields& stream) {
     RbspWriter writer;
     writer.bits(0x68, 8);
     writer.ue(0);
@@ -116,7 +116,7 @@ inline std::vector<uint8_t> ppsRbsp(const StreamSpec& stream) {
     return writer.take();
 }
 
-inline std::vector<uint8_t> sliceRbsp(const StreamSpec& stream, const SliceSpec& slice) {
+inline std::vector<uint8_t> sliceRbsp(const StreamFields& stream, const SliceFields& slice) {
     RbspWriter writer;
     writer.bits((slice.refIdc << 5) | slice.nalType, 8);
     writer.ue(slice.firstMb);
@@ -203,7 +203,7 @@ inline std::vector<uint8_t> accessUnit(const std::vector<std::vector<uint8_t>>& 
 }
 
 // The avcC record of a stream with four-byte lengths.
-inline std::vector<uint8_t> avcC(const StreamSpec& stream) {
+inline std::vector<uint8_t> avcC(const StreamFields& stream) {
     std::vector<uint8_t> record = {1, 77, 0, 30, 0xff};
     for (const std::vector<uint8_t>& set : {spsRbsp(stream), ppsRbsp(stream)}) {
         const std::vector<uint8_t> stored = escapeRbsp(set);
