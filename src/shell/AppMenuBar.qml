@@ -34,6 +34,14 @@ MenuBar {
     }
   }
 
+  // The style's bar entry offers nothing to press over accessibility; a press opens its
+  // menu under it, as a click does.
+  delegate: MenuBarItem {
+    id: entry
+    Accessible.name: text
+    Accessible.onPressAction: if (entry.menu && !entry.menu.opened) entry.menu.popup(entry, 0, entry.height)
+  }
+
   Component {
     id: menuMaker
     Menu {
@@ -67,14 +75,16 @@ MenuBar {
     }
   }
 
+  // Made with parents: objects made without one belong to the script engine, which
+  // collected the menus the first time it ran, leaving the bar with nothing to open.
   Component.onCompleted: {
     for (const entry of app.menus) {
-      const menu = menuMaker.createObject(null, { title: entry.title, entries: entry.items });
+      const menu = menuMaker.createObject(bar, { title: entry.title, entries: entry.items });
       for (const item of entry.items) {
         if (item.separator) {
-          menu.addItem(separatorMaker.createObject(null));
+          menu.addItem(separatorMaker.createObject(menu));
         } else {
-          const made = itemMaker.createObject(null, { text: item.title, shortcutText: item.shortcut });
+          const made = itemMaker.createObject(menu, { text: item.title, shortcutText: item.shortcut });
           made.triggered.connect(() => bar.app.trigger(item.command));
           menu.addItem(made);
         }

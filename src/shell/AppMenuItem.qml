@@ -17,6 +17,7 @@ MenuItem {
       font: item.font
       color: item.highlighted ? "black" : "white"
       Layout.fillWidth: true
+      Accessible.ignored: true
     }
     Text {
       visible: item.shortcutText !== ""
@@ -27,4 +28,7 @@ MenuItem {
     }
   }
   Accessible.name: text
+  // The style offers only focus over accessibility; a press chooses the entry as a click
+  // does, and its menu closes.
+  Accessible.onPressAction: item.triggered()
 }

@@ -35,6 +35,7 @@ Item {
     color: PlonStyle.muted
     text: link.escaped(link.leading) + "<u><font color=\"" + PlonStyle.accent + "\">"
           + link.escaped(link.host) + "</font></u>" + link.escaped(link.trailing)
+    Accessible.ignored: true
   }
 
   HoverHandler {

@@ -184,6 +184,14 @@ class Windows(OutsideTest):
         press(find("push button", "Done"))
         wait_for(lambda: ("About PlonTrim", 730, 392) not in box.windows(), what="about to close")
 
+        # The menus answer the accessibility press as they answer a click. The style names
+        # a bar entry a menu bar itself.
+        press(find("menu bar", "PlonTrim"))
+        press(find("menu item", "About PlonTrim"))
+        find("label", "Quick trims and joins.")
+        press(find("push button", "Done"))
+        wait_for(lambda: ("About PlonTrim", 730, 392) not in box.windows(), what="about to close")
+
     def test_a_start_with_a_video_shows_the_workspace_with_the_clip(self):
         self.start(fixture("gop2_9s.mp4"))
         wait_for(self.workspace_on_screen, what="the workspace")

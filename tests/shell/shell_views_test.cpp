@@ -170,10 +170,15 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     app->didFinishLaunching();
     app->showMain();
     QQuickItem* bar = item(app->mainWindow(), "appMenuBar");
+    // The menus outlive the script engine's collection of what it owns.
+    qmlEngine(bar)->collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList titles;
     const QQmlListReference menus(bar, "menus");
-    for (qsizetype i = 0; i < menus.count(); ++i)
+    for (qsizetype i = 0; i < menus.count(); ++i) {
+        ASSERT_NE(menus.at(i), nullptr) << "menu " << i;
         titles << QQmlProperty::read(menus.at(i), "title").toString();
+    }
     EXPECT_EQ(titles, (QStringList{"PlonTrim", "File", "Edit", "Window"}));
 
     // The application menu opens under its title, its shortcuts written at the right.
