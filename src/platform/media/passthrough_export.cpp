@@ -160,14 +160,17 @@ private:
         }
     }
 
+    // A buffer of its own for the new bytes: the old ones are not copied first.
     static void replaceData(AVPacket* packet, const std::vector<uint8_t>& bytes) {
-        const int size = static_cast<int>(bytes.size());
-        if (av_packet_make_writable(packet) < 0 ||
-            (size > packet->size && av_grow_packet(packet, size - packet->size) < 0))
+        AVBufferRef* buffer = av_buffer_alloc(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+        if (buffer == nullptr)
             throw MediaError("the start of a copied range", AVERROR(ENOMEM));
-        if (size < packet->size)
-            av_shrink_packet(packet, size);
-        std::memcpy(packet->data, bytes.data(), bytes.size());
+        std::memcpy(buffer->data, bytes.data(), bytes.size());
+        std::memset(buffer->data + bytes.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        av_buffer_unref(&packet->buf);
+        packet->buf = buffer;
+        packet->data = buffer->data;
+        packet->size = static_cast<int>(bytes.size());
     }
 
     // A picture of the range's GOPs that the copy leaves out.
