@@ -7,6 +7,7 @@
 #include "support/export_process.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
+#include "support/public_folder.h"
 
 #include <csignal>
 #include <fstream>
@@ -261,7 +262,15 @@ TEST(ExportCommand, ADestinationThatCannotBeWrittenFailsBeforeAnyWork) {
     const std::optional<UnprivilegedUser> user = unprivilegedUser();
     if (!user)
         GTEST_SKIP() << "no unprivileged account to run as: root would pass every permission";
-    const fs::path folder = scratchDirectory("export_command_destination");
+    // The other user may not be able to enter the build tree: everything the case needs
+    // lives in one folder it can reach.
+    std::string whyNot;
+    const std::optional<PublicFolder> reachable = PublicFolder::make(whyNot);
+    if (!reachable)
+        GTEST_SKIP() << whyNot;
+    const fs::path cli = reachable->copyIn(PLONTRIM_CLI, true);
+    const fs::path source = reachable->copyIn(fixture("gop2_9s.mp4"));
+    const fs::path& folder = reachable->path();
     const fs::path temporary = folder / "tmp";
     fs::create_directories(temporary);
     fs::permissions(temporary, fs::perms::all);
@@ -282,11 +291,10 @@ TEST(ExportCommand, ADestinationThatCannotBeWrittenFailsBeforeAnyWork) {
         {folder / "file.txt" / "out.mp4", "Can’t save in the folder “file.txt”: Not a directory."},
     };
     for (const Case& c : cases) {
-        const ProcessResult result =
-            runProcessAs(*user,
-                         {PLONTRIM_CLI, "export", "--out", c.destination.string(), "--in",
-                          fixture("gop2_9s.mp4").string()},
-                         temporary.string());
+        const ProcessResult result = runProcessAs(
+            *user,
+            {cli.string(), "export", "--out", c.destination.string(), "--in", source.string()},
+            temporary.string());
         EXPECT_EQ(result.exitCode, 1) << result.err;
         // Nothing was inspected, staged or written.
         EXPECT_EQ(result.err, c.message + "\n");
