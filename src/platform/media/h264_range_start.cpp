@@ -86,6 +86,18 @@ std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<con
                   header->nalType != picture.slices.front().header.nalType ||
                   header->marking != picture.slices.front().header.marking)))
                 return std::nullopt;
+            // The sets as they stand now: one sent between two slices of a picture may
+            // change what the later slices mean, and then the picture is not renumbered.
+            const h264::Pps* pps = m_sets.pps(header->ppsId);
+            const h264::Sps* sps = pps ? m_sets.spsOf(*pps) : nullptr;
+            if (!sps)
+                return std::nullopt;
+            if (picture.slices.empty()) {
+                picture.pps = *pps;
+                picture.sps = *sps;
+            } else if (*pps != picture.pps || *sps != picture.sps) {
+                return std::nullopt;
+            }
             slice.header = std::move(*header);
             picture.slices.push_back(std::move(slice));
         } else if (type >= 2 && type <= 4) {
@@ -94,8 +106,10 @@ std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<con
     }
     if (picture.slices.empty())
         return std::nullopt;
-    picture.pps = m_sets.pps(picture.slices.front().header.ppsId);
-    picture.sps = m_sets.spsOf(*picture.pps);
+    // The numbering runs on the fields of the range's first SPS; another one may only
+    // take over at an IDR picture, which ends the renumbering anyway.
+    if (m_state == State::Rewriting && picture.sps != m_rangeSps)
+        return std::nullopt;
     return picture;
 }
 
@@ -105,8 +119,8 @@ std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<con
 // only in part would decode worse than one left as stored.
 bool H264RangeStart::startsRange(const Picture& picture) const {
     const SliceHeader& first = picture.slices.front().header;
-    if (first.nalType != h264::kNonIdrSlice || first.nalRefIdc == 0 || picture.sps->pocType == 1 ||
-        !picture.sps->frameMbsOnly)
+    if (first.nalType != h264::kNonIdrSlice || first.nalRefIdc == 0 || picture.sps.pocType == 1 ||
+        !picture.sps.frameMbsOnly)
         return false;
     for (const Slice& slice : picture.slices)
         if (slice.header.sliceType != h264::kI)
@@ -139,9 +153,10 @@ std::optional<std::vector<uint8_t>> H264RangeStart::kept(std::span<const uint8_t
             m_state = State::Done;
             return std::nullopt;
         }
-        m_maxFrameNum = 1u << picture->sps->log2MaxFrameNum;
-        m_maxPocLsb = 1u << picture->sps->log2MaxPocLsb;
-        m_maxNumRefFrames = std::max<uint32_t>(picture->sps->maxNumRefFrames, 1);
+        m_rangeSps = picture->sps;
+        m_maxFrameNum = 1u << picture->sps.log2MaxFrameNum;
+        m_maxPocLsb = 1u << picture->sps.log2MaxPocLsb;
+        m_maxNumRefFrames = std::max<uint32_t>(picture->sps.maxNumRefFrames, 1);
         m_pocShift = first.pocLsb;
         m_lastFrameNum = first.frameNum;
         m_firstNumber = m_lastNumber = first.frameNum;
@@ -387,7 +402,7 @@ H264RangeStart::assemble(const Picture& picture, const std::vector<SliceHeader>&
                 const Slice& original = picture.slices[slice];
                 rewritten =
                     h264::rewriteStoredSlice(original.stored, original.rbsp, original.header,
-                                             headers[slice], *picture.sps, *picture.pps);
+                                             headers[slice], picture.sps, picture.pps);
                 bytes = rewritten;
                 ++slice;
             }

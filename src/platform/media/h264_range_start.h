@@ -38,8 +38,10 @@ private:
     struct Picture {
         std::vector<Slice> slices;
         std::vector<std::span<const uint8_t>> units; // every NAL unit, in order
-        const h264::Sps* sps = nullptr;
-        const h264::Pps* pps = nullptr;
+        // The sets its slices were read with: a set sent again later under the same id
+        // may say something else.
+        h264::Sps sps;
+        h264::Pps pps;
     };
 
     std::optional<Picture> readPicture(std::span<const uint8_t> unit);
@@ -65,6 +67,7 @@ private:
     int m_lengthSize = 0; // of the NAL units' length fields; 0 when not avcC
     uint32_t m_idrPicId;
     h264::ParameterSets m_sets;
+    h264::Sps m_rangeSps; // of the range's first picture: the numbering is by its fields
     uint32_t m_maxFrameNum = 16;
     uint32_t m_maxPocLsb = 16;
     uint32_t m_maxNumRefFrames = 1;

@@ -36,6 +36,7 @@ struct Sps {
     bool deltaPicOrderAlwaysZero = false;
     uint32_t maxNumRefFrames = 0;
     bool frameMbsOnly = true;
+    bool operator==(const Sps&) const = default;
 };
 
 struct Pps {
@@ -49,6 +50,7 @@ struct Pps {
     uint32_t weightedBipredIdc = 0;
     bool deblockingFilterControlPresent = false;
     bool redundantPicCntPresent = false;
+    bool operator==(const Pps&) const = default;
 };
 
 // Both parse from the payload with its header byte; nothing when it is malformed.

@@ -289,6 +289,72 @@ TEST(H264RangeStart, ReadsDamagedUnitsWithinTheirBounds) {
     }
 }
 
+// A picture is renumbered only when every one of its slices reads with the sets it had
+// when the picture began: a set sent again between its slices leaves the range as it was
+// stored, and so does a set that names one never sent, once a slice would need it.
+TEST(H264RangeStart, ParameterSetsChangedInsideAPictureLeaveTheRangeAsStored) {
+    const StreamFields cavlc;
+    StreamFields cabac;
+    cabac.cabac = true;
+    const std::vector<uint8_t> top = sliceRbsp(cavlc, intra(8, 26));
+    SliceFields lower = intra(8, 26);
+    lower.firstMb = 150;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> payloads;
+        bool rewritten; // the range's first picture
+    };
+    const Case cases[] = {
+        {"a PPS after the only slice that names no SPS sent", {top, ppsRbsp(cavlc, 5)}, true},
+        {"a PPS between the slices that names no SPS sent",
+         {top, ppsRbsp(cavlc, 5), sliceRbsp(cavlc, lower)},
+         false},
+        {"a PPS between the slices that turns CABAC on",
+         {top, ppsRbsp(cabac), sliceRbsp(cabac, lower)},
+         false},
+        {"an SPS between the slices with longer frame numbers",
+         {top, spsRbsp(StreamFields{false, false, 6}), sliceRbsp(cavlc, lower)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H264RangeStart range(avcC(cavlc), 0);
+        const std::optional<std::vector<uint8_t>> first = range.kept(accessUnit(c.payloads));
+        EXPECT_EQ(first.has_value(), c.rewritten);
+        if (first) {
+            const std::vector<std::vector<uint8_t>> written = payloads(*first);
+            ASSERT_EQ(written.size(), 2u);
+            EXPECT_EQ(h264::nalType(written[0][0]), h264::kIdrSlice);
+            EXPECT_EQ(written[1], c.payloads[1]);
+        }
+        // Either way nothing later is rewritten: its sets are gone or the range is as stored.
+        EXPECT_FALSE(range.kept(accessUnit({sliceRbsp(cavlc, predicted(9, 30))})));
+    }
+}
+
+// A later picture's PPS may change under the same id; its slices are rewritten with the
+// set they were read with, and the data after their headers stays as it was.
+TEST(H264RangeStart, APpsSentAgainRewritesTheLaterSlicesWithIt) {
+    const StreamFields cavlc;
+    StreamFields cabac;
+    cabac.cabac = true;
+    H264RangeStart range(avcC(cavlc), 0);
+    ASSERT_TRUE(range.kept(accessUnit({sliceRbsp(cavlc, intra(8, 26))})));
+    const std::vector<uint8_t> later = sliceRbsp(cabac, predicted(9, 30));
+    const std::optional<std::vector<uint8_t>> out = range.kept(accessUnit({ppsRbsp(cabac), later}));
+    ASSERT_TRUE(out);
+    const std::vector<std::vector<uint8_t>> written = payloads(*out);
+    ASSERT_EQ(written.size(), 2u);
+    h264::ParameterSets sets;
+    sets.add(spsRbsp(cabac));
+    sets.add(ppsRbsp(cabac));
+    const std::optional<h264::SliceHeader> before = h264::parseSliceHeader(later, sets);
+    const std::optional<h264::SliceHeader> after = h264::parseSliceHeader(written[1], sets);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->frameNum, 1u);
+    EXPECT_EQ(sliceData(written[1], *after, true), sliceData(later, *before, true));
+}
+
 TEST(H264RangeStart, ParameterSetsCarriedInTheStreamCount) {
     // The avcC record holds no PPS: the one in the access unit is used.
     const StreamFields stream;

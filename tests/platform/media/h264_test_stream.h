@@ -94,11 +94,11 @@ inline std::vector<uint8_t> spsRbsp(const StreamFields& stream) {
     return writer.take();
 }
 
-inline std::vector<uint8_t> ppsRbsp(const StreamFields& stream) {
+inline std::vector<uint8_t> ppsRbsp(const StreamFields& stream, uint32_t spsId = 0) {
     RbspWriter writer;
     writer.bits(0x68, 8);
     writer.ue(0);
-    writer.ue(0);
+    writer.ue(spsId);
     writer.flag(stream.cabac);
     writer.flag(false);
     writer.ue(0); // one slice group
