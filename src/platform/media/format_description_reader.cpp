@@ -6,6 +6,29 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// A field of enumeration type as the file's bytes left it: a damaged or newer file may
+// hold a number the enumeration does not name, and reading the field as the enumeration
+// would then be undefined. Copying its bytes reads it as the integer it is.
+template <typename Field> int32_t storedValue(const Field& field) {
+    static_assert(sizeof(Field) == sizeof(int32_t));
+    int32_t value = 0;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
+// A value the enumeration names (0 up to `count`) as it is; any other as `unspecified`,
+// so that two files with the same unknown value still describe the same format.
+int32_t namedOr(int32_t value, int32_t count, int32_t unspecified) {
+    return value >= 0 && value < count ? value : unspecified;
+}
+
+} // namespace
+
 FourCharCode mediaSubtypeOf(const AVCodecParameters& parameters) {
     unsigned int tag = parameters.codec_tag;
     if (tag == 0) {
@@ -44,22 +67,29 @@ CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters) {
     if (content.mediaType == MediaType::Video) {
         content.width = parameters.width;
         content.height = parameters.height;
-        content.pixelFormat = parameters.format;
-        content.colorRange = parameters.color_range;
-        content.colorPrimaries = parameters.color_primaries;
-        content.colorTransfer = parameters.color_trc;
-        content.colorSpace = parameters.color_space;
-        content.chromaLocation = parameters.chroma_location;
-        content.fieldOrder = parameters.field_order;
+        content.pixelFormat = storedValue(parameters.format);
+        content.colorRange =
+            namedOr(storedValue(parameters.color_range), AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED);
+        content.colorPrimaries =
+            namedOr(storedValue(parameters.color_primaries), AVCOL_PRI_NB, AVCOL_PRI_UNSPECIFIED);
+        content.colorTransfer =
+            namedOr(storedValue(parameters.color_trc), AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED);
+        content.colorSpace =
+            namedOr(storedValue(parameters.color_space), AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED);
+        content.chromaLocation = namedOr(storedValue(parameters.chroma_location), AVCHROMA_LOC_NB,
+                                         AVCHROMA_LOC_UNSPECIFIED);
+        content.fieldOrder =
+            namedOr(storedValue(parameters.field_order), AV_FIELD_BT + 1, AV_FIELD_UNKNOWN);
         content.sampleAspectNum = parameters.sample_aspect_ratio.num;
         content.sampleAspectDen = parameters.sample_aspect_ratio.den;
     } else if (content.mediaType == MediaType::Audio) {
         content.sampleRate = parameters.sample_rate;
         content.channelCount = parameters.ch_layout.nb_channels;
-        content.channelOrder = parameters.ch_layout.order;
+        content.channelOrder = namedOr(storedValue(parameters.ch_layout.order),
+                                       AV_CHANNEL_ORDER_AMBISONIC + 1, AV_CHANNEL_ORDER_UNSPEC);
         content.channelMask =
-            parameters.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? parameters.ch_layout.u.mask : 0;
-        content.sampleFormat = parameters.format;
+            content.channelOrder == AV_CHANNEL_ORDER_NATIVE ? parameters.ch_layout.u.mask : 0;
+        content.sampleFormat = storedValue(parameters.format);
         content.frameSize = parameters.frame_size;
     }
     return CMFormatDescription(std::move(content));

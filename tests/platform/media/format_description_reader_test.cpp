@@ -3,7 +3,12 @@
 #include "platform/media/asset.h"
 #include "support/fixtures.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/codec_par.h>
+}
 
 namespace {
 
@@ -66,4 +71,43 @@ TEST(FormatDescriptionReader, DescribesCodecAndPictureAsStored) {
     EXPECT_EQ(aac.mediaSubtype, fourCharCode("mp4a"));
     EXPECT_EQ(sampleFormatNameOf(aac), "fltp");
     EXPECT_FALSE(aac.configuration.empty()); // the AudioSpecificConfig
+}
+
+// A damaged or newer file may hold numbers its fields' enumerations do not name: each is
+// read as "unspecified", the same way every time, so two such files still compare equal.
+TEST(FormatDescriptionReader, NumbersNoEnumerationNamesReadAsUnspecified) {
+    auto withStored = [](auto& field, int32_t value) {
+        static_assert(sizeof field == sizeof value);
+        std::memcpy(&field, &value, sizeof value);
+    };
+    auto described = [&](AVMediaType type, int32_t value) {
+        AVCodecParameters parameters{};
+        parameters.codec_type = type;
+        parameters.codec_id = type == AVMEDIA_TYPE_VIDEO ? AV_CODEC_ID_H264 : AV_CODEC_ID_AAC;
+        withStored(parameters.color_range, value);
+        withStored(parameters.color_primaries, value);
+        withStored(parameters.color_trc, value);
+        withStored(parameters.color_space, value);
+        withStored(parameters.chroma_location, value);
+        withStored(parameters.field_order, value);
+        withStored(parameters.ch_layout.order, value);
+        return makeFormatDescription(parameters);
+    };
+    for (const int32_t value : {33, -7, 1 << 30}) {
+        SCOPED_TRACE(value);
+        const FormatDescriptionContent video = described(AVMEDIA_TYPE_VIDEO, value).content();
+        EXPECT_EQ(video.colorRange, AVCOL_RANGE_UNSPECIFIED);
+        EXPECT_EQ(video.colorPrimaries, AVCOL_PRI_UNSPECIFIED);
+        EXPECT_EQ(video.colorTransfer, AVCOL_TRC_UNSPECIFIED);
+        EXPECT_EQ(video.colorSpace, AVCOL_SPC_UNSPECIFIED);
+        EXPECT_EQ(video.chromaLocation, AVCHROMA_LOC_UNSPECIFIED);
+        EXPECT_EQ(video.fieldOrder, AV_FIELD_UNKNOWN);
+        EXPECT_EQ(described(AVMEDIA_TYPE_VIDEO, value), described(AVMEDIA_TYPE_VIDEO, 33));
+        const FormatDescriptionContent audio = described(AVMEDIA_TYPE_AUDIO, value).content();
+        EXPECT_EQ(audio.channelOrder, AV_CHANNEL_ORDER_UNSPEC);
+        EXPECT_EQ(audio.channelMask, 0u);
+    }
+    // Named values stay as they are.
+    EXPECT_EQ(described(AVMEDIA_TYPE_VIDEO, 1).content().chromaLocation, AVCHROMA_LOC_LEFT);
+    EXPECT_EQ(described(AVMEDIA_TYPE_VIDEO, 1).content().colorPrimaries, AVCOL_PRI_BT709);
 }
