@@ -40,7 +40,12 @@ struct CMTime {
     static CMTime negativeInfinity() { return {0, 0, Valid | NegativeInfinity, 0}; }
     static CMTime indefinite() { return {0, 0, Valid | Indefinite, 0}; }
 
-    bool isValid() const { return (flags & Valid) != 0; }
+    // A numeric time needs a positive timescale: one flagged valid without it (built
+    // field by field) is invalid, so that no operation divides by it.
+    bool isValid() const {
+        return (flags & Valid) != 0 &&
+               (timescale > 0 || (flags & (PositiveInfinity | NegativeInfinity | Indefinite)) != 0);
+    }
     bool isPositiveInfinity() const { return isValid() && (flags & PositiveInfinity) != 0; }
     bool isNegativeInfinity() const { return isValid() && (flags & NegativeInfinity) != 0; }
     bool isIndefinite() const { return isValid() && (flags & Indefinite) != 0; }

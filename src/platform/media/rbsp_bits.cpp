@@ -94,7 +94,9 @@ void RbspReader::skip(size_t count) {
 }
 
 void RbspWriter::bits(uint32_t value, int count) {
-    if (count <= 0)
+    if (count < 0 || count > 32)
+        throw BitstreamError("a field wider than 32 bits");
+    if (count == 0)
         return;
     const uint64_t masked = count == 32 ? value : value & ((uint32_t{1} << count) - 1);
     m_accumulator = (m_accumulator << count) | masked;
@@ -118,6 +120,9 @@ void RbspWriter::ue(uint32_t value) {
 }
 
 void RbspWriter::se(int32_t value) {
+    // Its code would not fit the 32 bits of ue(v); no field of the syntax takes it.
+    if (value == INT32_MIN)
+        throw BitstreamError("a signed code out of range");
     const int64_t wide = value;
     ue(static_cast<uint32_t>(wide > 0 ? 2 * wide - 1 : -2 * wide));
 }

@@ -139,6 +139,30 @@ TEST(CMTime, SpecialOperands) {
     EXPECT_FALSE((one + otherEpoch).isValid());
 }
 
+// A time built field by field, flagged valid but with no positive timescale, is invalid
+// in every operation instead of dividing by its timescale.
+TEST(CMTime, AValidFlagWithoutATimescaleIsInvalid) {
+    const CMTime one = CMTime::make(1, 1);
+    for (const int32_t timescale : {0, -1, -600}) {
+        SCOPED_TRACE(timescale);
+        const CMTime broken{5, timescale, CMTime::Valid, 0};
+        EXPECT_FALSE(broken.isValid());
+        EXPECT_FALSE(broken.isNumeric());
+        EXPECT_FALSE((broken + one).isValid());
+        EXPECT_FALSE((one + broken).isValid());
+        EXPECT_FALSE((one - broken).isValid());
+        EXPECT_FALSE((-broken).isValid());
+        EXPECT_FALSE(broken.convertScale(600).isValid());
+        EXPECT_TRUE(std::isnan(broken.seconds()));
+        EXPECT_EQ(broken, CMTime::invalid());
+        EXPECT_GT(broken, CMTime::positiveInfinity());
+        EXPECT_EQ(broken.description(), "invalid");
+    }
+    // The special times keep their zero timescale.
+    EXPECT_TRUE(CMTime::positiveInfinity().isValid());
+    EXPECT_TRUE(CMTime::indefinite().isValid());
+}
+
 TEST(CMTime, ConvertScale) {
     EXPECT_EQ(CMTime::make(1, 3).convertScale(60000).value, 20000);
     EXPECT_TRUE(CMTime::make(1, 3).convertScale(1000).hasBeenRounded());

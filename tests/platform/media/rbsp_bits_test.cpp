@@ -98,6 +98,16 @@ TEST(Rbsp, ReadingPastTheEndOrAnOverlongCodeIsAnError) {
     EXPECT_THROW(overlong.ue(), BitstreamError);
     RbspReader empty(Bytes{});
     EXPECT_THROW(empty.flag(), BitstreamError);
+    // The writer refuses what it cannot write as asked, rather than writing something else.
+    RbspWriter writer;
+    EXPECT_THROW(writer.bits(0, 33), BitstreamError);
+    EXPECT_THROW(writer.bits(0, -1), BitstreamError);
+    EXPECT_THROW(writer.se(INT32_MIN), BitstreamError);
+    EXPECT_EQ(writer.position(), 0u);
+    writer.se(INT32_MIN + 1);
+    const Bytes written = writer.take();
+    RbspReader back(written);
+    EXPECT_EQ(back.se(), INT32_MIN + 1);
 }
 
 TEST(Rbsp, CopiesAnyRangeOfBitsToAnyOffset) {
