@@ -13,7 +13,16 @@
 #include <unistd.h>
 #include <vector>
 
+// g++ says it builds with AddressSanitizer one way, clang another.
 #if defined(__SANITIZE_ADDRESS__)
+#define REPLAY_WITH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REPLAY_WITH_ASAN 1
+#endif
+#endif
+
+#if defined(REPLAY_WITH_ASAN)
 // The sanitizer runtime's hook, which libFuzzer uses too (g++ ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
@@ -23,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(REPLAY_WITH_ASAN)
 constexpr size_t mallocLimit = size_t{256} << 20;
 
 void checkMalloc(const volatile void*, size_t size) {
@@ -47,7 +56,7 @@ void replay(const std::filesystem::path& file) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(REPLAY_WITH_ASAN)
     __sanitizer_install_malloc_and_free_hooks(checkMalloc, ignoreFree);
 #endif
     size_t count = 0;
