@@ -6,7 +6,7 @@
 #include "engine/files/output_files.h"
 #include "engine/trim_engine.h"
 #include "model/trim_project.h"
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/media_log.h"
 
 #include <iostream>

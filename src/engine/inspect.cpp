@@ -4,8 +4,8 @@
 #include "engine/keyframe_scan.h"
 #include "engine/trim_engine.h"
 #include "model/video_types.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/asset.h"
-#include "platform/media/cancellation.h"
 
 #include <algorithm>
 #include <cctype>

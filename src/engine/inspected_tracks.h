@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/file_identity.h"
 #include "platform/media/asset.h"
-#include "platform/media/file_identity.h"
 
 #include <filesystem>
 #include <optional>

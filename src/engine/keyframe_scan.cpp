@@ -1,6 +1,6 @@
 #include "engine/keyframe_scan.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/keyframe_index.h"
 #include "platform/media/sample_reader.h"
 

@@ -1,6 +1,6 @@
 #include "tool/import_inspection.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/trim_clip.h"
-#include "platform/media/progress.h"
+#include "platform/base/progress.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "workbench/workbench.h"
 
 #include "model/video_types.h"
+#include "platform/base/cancellation.h"
 #include "platform/desktop/desktop.h"
-#include "platform/media/cancellation.h"
 
 #include <QMetaObject>
 

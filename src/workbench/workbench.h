@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/progress.h"
+#include "platform/base/progress.h"
 #include "workbench/work_sheet.h"
 
 #include <QObject>

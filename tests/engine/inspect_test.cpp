@@ -1,7 +1,7 @@
 #include "engine/files/tool_error.h"
 #include "engine/trim_engine.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/av_handles.h"
-#include "platform/media/cancellation.h"
 #include "platform/media/stream_time.h"
 #include "support/ffprobe.h"
 #include "support/fixtures.h"

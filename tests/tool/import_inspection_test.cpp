@@ -1,7 +1,7 @@
 #include "tool/import_inspection.h"
 
 #include "engine/files/tool_error.h"
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "support/clip_builder.h"
 
 #include <gtest/gtest.h>

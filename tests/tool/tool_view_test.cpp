@@ -1,7 +1,7 @@
 #include "tool/tool_view.h"
 
 #include "model/time_label.h"
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "support/qt/held_operation.h"
 #include "tool/range_bar_geometry.h"
 #include "tool/tool_view_support.h"

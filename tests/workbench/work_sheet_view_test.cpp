@@ -1,6 +1,6 @@
 #include "workbench/workbench.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "support/qt/qml_window.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"

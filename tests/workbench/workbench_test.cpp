@@ -2,7 +2,7 @@
 
 #include "engine/files/tool_error.h"
 #include "model/video_types.h"
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "support/qt/scripted_desktop.h"
 
 #include <QSignalSpy>

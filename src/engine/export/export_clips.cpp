@@ -5,8 +5,8 @@
 #include "engine/inspected_tracks.h"
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/asset.h"
-#include "platform/media/cancellation.h"
 #include "platform/media/composition.h"
 #include "platform/media/export_session.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/progress.h"
+#include "platform/base/progress.h"
 
 #include <chrono>
 #include <condition_variable>

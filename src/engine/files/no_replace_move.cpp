@@ -1,8 +1,8 @@
 #include "engine/files/no_replace_move.h"
 
 #include "model/uuid.h"
-#include "platform/media/cancellation.h"
-#include "platform/media/file_descriptor.h"
+#include "platform/base/cancellation.h"
+#include "platform/base/file_descriptor.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "engine/files/no_replace_move.h"
 #include "engine/files/tool_error.h"
 #include "model/uuid.h"
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/file_descriptor.h"
+#include "platform/base/file_descriptor.h"
 
 #include <filesystem>
 #include <sys/types.h>

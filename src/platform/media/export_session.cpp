@@ -1,6 +1,6 @@
 #include "platform/media/export_session.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/passthrough_export.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/media/file_descriptor.h"
-#include "platform/media/file_identity.h"
+#include "platform/base/file_descriptor.h"
+#include "platform/base/file_identity.h"
 #include "platform/media/media_error.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "platform/media/passthrough_export.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/export_source.h"
 #include "platform/media/export_source_pool.h"
 #include "platform/media/h264_range_start.h"

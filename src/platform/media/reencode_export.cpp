@@ -1,7 +1,7 @@
 #include "platform/media/reencode_export.h"
 
+#include "platform/base/cancellation.h"
 #include "platform/media/audio_mixdown.h"
-#include "platform/media/cancellation.h"
 #include "platform/media/encoder_output.h"
 #include "platform/media/export_source.h"
 #include "platform/media/frame_slots.h"

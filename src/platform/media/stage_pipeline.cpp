@@ -1,6 +1,6 @@
 #include "platform/media/stage_pipeline.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 
 StagePipeline::~StagePipeline() {
     fail(nullptr);

@@ -1,6 +1,6 @@
 #include "engine/files/tool_error.h"
 #include "engine/trim_engine.h"
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 
 #include "support/export_composition.h"
 #include "support/fixtures.h"

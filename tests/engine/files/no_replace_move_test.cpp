@@ -1,6 +1,6 @@
 #include "engine/files/no_replace_move.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "support/file_systems.h"
 #include "support/fixtures.h"
 

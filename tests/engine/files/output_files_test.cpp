@@ -1,7 +1,7 @@
 #include "engine/files/output_files.h"
 
 #include "engine/files/tool_error.h"
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/media/passthrough_export.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 
 #include "support/audio_probe.h"
 #include "support/export_composition.h"

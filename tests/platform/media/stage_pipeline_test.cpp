@@ -1,6 +1,6 @@
 #include "platform/media/stage_pipeline.h"
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "platform/media/work_queue.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/cancellation.h"
+#include "platform/base/cancellation.h"
 #include "workbench/workbench.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/media/file_identity.h"
+#include "platform/base/file_identity.h"
 
 #include <sys/stat.h>
 
