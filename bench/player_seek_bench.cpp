@@ -11,7 +11,7 @@
 // Usage: player_seek_bench [--runs N] [--hwdec MODE]
 
 #include "platform/media/av_handles.h"
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 #include "platform/player/media_player.h"
 #include "platform/player/player_surface.h"
 

@@ -10,7 +10,7 @@
 // "media" beside this program). Usage: tool_scrub_bench [--cli PATH] [--runs N]
 
 #include "platform/desktop/system_desktop.h"
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 #include "platform/player/player_surface.h"
 #include "support/bench_tools.h"
 #include "tool/range_bar_geometry.h"

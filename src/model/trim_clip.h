@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/uuid.h"
-#include "platform/media/cm_time.h"
-#include "platform/media/format_description.h"
-#include "platform/media/geometry.h"
+#include "platform/media/types/cm_time.h"
+#include "platform/media/types/format_description.h"
+#include "platform/media/types/geometry.h"
 
 #include <filesystem>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "model/platform_words.h"
 #include "model/time_label.h"
 #include "platform/desktop/desktop.h"
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 #include "tool/export_naming.h"
 #include "tool/import_inspection.h"
 #include "tool/range_bar_geometry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/trim_clip.h"
-#include "platform/media/cm_time.h"
-#include "platform/media/geometry.h"
+#include "platform/media/types/cm_time.h"
+#include "platform/media/types/geometry.h"
 #include "platform/media/video_composition.h"
 
 // The geometry of a re-encoded join: every clip is turned upright by its own transform,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/media/av_handle_types.h"
-#include "platform/media/cm_time_range.h"
 #include "platform/media/file_input.h"
-#include "platform/media/format_description.h"
-#include "platform/media/geometry.h"
 #include "platform/media/media_error.h"
-#include "platform/media/time_base.h"
+#include "platform/media/types/cm_time_range.h"
+#include "platform/media/types/format_description.h"
+#include "platform/media/types/geometry.h"
+#include "platform/media/types/time_base.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/media/asset.h"
-#include "platform/media/cm_time_range.h"
-#include "platform/media/geometry.h"
-#include "platform/media/time_base.h"
+#include "platform/media/types/cm_time_range.h"
+#include "platform/media/types/geometry.h"
+#include "platform/media/types/time_base.h"
 
 #include <filesystem>
 #include <memory>

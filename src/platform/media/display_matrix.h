@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/geometry.h"
+#include "platform/media/types/geometry.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "platform/media/composition.h"
 #include "platform/media/created_file.h"
-#include "platform/media/movie_file_type.h"
+#include "platform/media/types/movie_file_type.h"
 #include "platform/media/video_composition.h"
 
 #include <atomic>

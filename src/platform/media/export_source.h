@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/av_handles.h"
-#include "platform/media/format_description.h"
+#include "platform/media/types/format_description.h"
 
 #include <deque>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/format_description.h"
+#include "platform/media/types/format_description.h"
 
 #include <string>
 

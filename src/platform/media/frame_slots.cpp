@@ -1,6 +1,6 @@
 #include "platform/media/frame_slots.h"
 
-#include "platform/media/int128.h"
+#include "platform/media/types/int128.h"
 
 int64_t firstSlotAtOrAfter(const CMTime& time, const CMTime& frameDuration) {
     const Int128 numerator = static_cast<Int128>(time.value) * frameDuration.timescale;

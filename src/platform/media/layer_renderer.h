@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/av_handles.h"
-#include "platform/media/geometry.h"
+#include "platform/media/types/geometry.h"
 
 #include <cstddef>
 

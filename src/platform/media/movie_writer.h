@@ -3,8 +3,8 @@
 #include "platform/media/av_handles.h"
 #include "platform/media/created_file.h"
 #include "platform/media/display_matrix.h"
-#include "platform/media/geometry.h"
-#include "platform/media/movie_file_type.h"
+#include "platform/media/types/geometry.h"
+#include "platform/media/types/movie_file_type.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "platform/media/stream_time.h"
 
-#include "platform/media/int128.h"
+#include "platform/media/types/int128.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/media/cm_time.h"
-#include "platform/media/time_base.h"
+#include "platform/media/types/cm_time.h"
+#include "platform/media/types/time_base.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/media/cm_time_range.h"
-#include "platform/media/geometry.h"
+#include "platform/media/types/cm_time_range.h"
+#include "platform/media/types/geometry.h"
 
 #include <utility>
 #include <vector>

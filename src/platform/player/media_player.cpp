@@ -1,6 +1,6 @@
 #include "platform/player/media_player.h"
 
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 
 #include "platform/player/mpv_names.h"
 #include "platform/player/player_core.h"

@@ -1,4 +1,4 @@
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/media/cm_time_range.h"
+#include "platform/media/types/cm_time_range.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/media/format_description.h"
+#include "platform/media/types/format_description.h"
 
 #include <utility>
 

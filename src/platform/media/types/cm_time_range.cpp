@@ -1,4 +1,4 @@
-#include "platform/media/cm_time_range.h"
+#include "platform/media/types/cm_time_range.h"
 
 bool CMTimeRange::isValid() const {
     return start.isValid() && duration.isValid() && duration.epoch == 0 &&

@@ -1,6 +1,6 @@
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 
-#include "platform/media/int128.h"
+#include "platform/media/types/int128.h"
 
 #include <cmath>
 #include <limits>

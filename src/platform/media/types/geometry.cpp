@@ -1,4 +1,4 @@
-#include "platform/media/geometry.h"
+#include "platform/media/types/geometry.h"
 
 #include <algorithm>
 #include <array>

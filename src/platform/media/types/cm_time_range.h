@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/cm_time.h"
+#include "platform/media/types/cm_time.h"
 
 // A span of media time: [start, start + duration).
 struct CMTimeRange {
