@@ -10,7 +10,7 @@
 // (xvfb-run); the files live in PLONTRIM_BENCH_MEDIA (default: "media" beside this program).
 // Usage: player_seek_bench [--runs N] [--hwdec MODE]
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 #include "platform/media/types/cm_time.h"
 #include "platform/player/media_player.h"
 #include "platform/player/player_surface.h"

@@ -2,7 +2,7 @@
 // must be an ordinary error with a message; a crash, a hang or a leak is a finding.
 
 #include "engine/trim_engine.h"
-#include "platform/media/media_log.h"
+#include "platform/media/av/media_log.h"
 
 #include <cstddef>
 #include <cstdint>

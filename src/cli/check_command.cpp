@@ -1,7 +1,7 @@
 #include "cli/clip_json.h"
 #include "cli/commands.h"
 #include "engine/trim_engine.h"
-#include "platform/media/media_log.h"
+#include "platform/media/av/media_log.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
 #include "cli/clip_json.h"
 
-#include "platform/media/format_description_reader.h"
+#include "platform/media/av/format_description_reader.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "engine/trim_engine.h"
 #include "model/trim_project.h"
 #include "platform/base/cancellation.h"
-#include "platform/media/media_log.h"
+#include "platform/media/av/media_log.h"
 
 #include <iostream>
 #include <ostream>

@@ -2,7 +2,7 @@
 #include "cli/commands.h"
 #include "engine/trim_engine.h"
 #include "model/time_label.h"
-#include "platform/media/media_log.h"
+#include "platform/media/av/media_log.h"
 
 #include <ostream>
 

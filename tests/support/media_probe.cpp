@@ -1,6 +1,6 @@
 #include "support/media_probe.h"
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 #include "support/process.h"
 
 #include <algorithm>

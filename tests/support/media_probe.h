@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 
 extern "C" {
 #include <libavutil/avutil.h>

@@ -1,10 +1,10 @@
 #include "platform/media/asset.h"
 
-#include "platform/media/av_handles.h"
-#include "platform/media/display_matrix.h"
-#include "platform/media/format_description_reader.h"
-#include "platform/media/stream_time.h"
-#include "platform/media/table_memory.h"
+#include "platform/media/av/av_handles.h"
+#include "platform/media/av/display_matrix.h"
+#include "platform/media/av/format_description_reader.h"
+#include "platform/media/av/stream_time.h"
+#include "platform/media/av/table_memory.h"
 
 #include <cstring>
 

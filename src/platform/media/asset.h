@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/media/av_handle_types.h"
+#include "platform/media/av/av_handle_types.h"
+#include "platform/media/av/media_error.h"
 #include "platform/media/file_input.h"
-#include "platform/media/media_error.h"
 #include "platform/media/types/cm_time_range.h"
 #include "platform/media/types/format_description.h"
 #include "platform/media/types/geometry.h"

@@ -1,6 +1,6 @@
 #include "platform/media/composition.h"
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 
 #include <algorithm>
 #include <utility>

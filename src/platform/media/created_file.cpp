@@ -1,6 +1,6 @@
 #include "platform/media/created_file.h"
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 #include "platform/media/movie_writer.h"
 
 // An encoder and the stream of the movie that it fills: frames go in, and every packet

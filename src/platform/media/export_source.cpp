@@ -1,6 +1,6 @@
 #include "platform/media/export_source.h"
 
-#include "platform/media/table_memory.h"
+#include "platform/media/av/table_memory.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 #include "platform/media/types/format_description.h"
 
 #include <deque>

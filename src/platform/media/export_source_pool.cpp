@@ -1,6 +1,6 @@
 #include "platform/media/export_source_pool.h"
 
-#include "platform/media/stream_time.h"
+#include "platform/media/av/stream_time.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "platform/base/file_descriptor.h"
 #include "platform/base/file_identity.h"
-#include "platform/media/media_error.h"
+#include "platform/media/av/media_error.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "platform/media/keyframe_index.h"
 
-#include "platform/media/av_handles.h"
-#include "platform/media/stream_time.h"
+#include "platform/media/av/av_handles.h"
+#include "platform/media/av/stream_time.h"
 
 #include <algorithm>
 #include <limits>

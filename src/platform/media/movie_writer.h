@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
+#include "platform/media/av/display_matrix.h"
 #include "platform/media/created_file.h"
-#include "platform/media/display_matrix.h"
 #include "platform/media/types/geometry.h"
 #include "platform/media/types/movie_file_type.h"
 

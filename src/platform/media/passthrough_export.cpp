@@ -1,13 +1,13 @@
 #include "platform/media/passthrough_export.h"
 
 #include "platform/base/cancellation.h"
+#include "platform/media/av/stream_time.h"
+#include "platform/media/av/table_memory.h"
 #include "platform/media/export_source.h"
 #include "platform/media/export_source_pool.h"
 #include "platform/media/h264_range_start.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/sample_reader.h"
-#include "platform/media/stream_time.h"
-#include "platform/media/table_memory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "platform/base/cancellation.h"
 #include "platform/media/audio_mixdown.h"
+#include "platform/media/av/stream_time.h"
 #include "platform/media/encoder_output.h"
 #include "platform/media/export_source.h"
 #include "platform/media/frame_slots.h"
@@ -10,7 +11,6 @@
 #include "platform/media/movie_writer.h"
 #include "platform/media/reencode_codecs.h"
 #include "platform/media/stage_pipeline.h"
-#include "platform/media/stream_time.h"
 #include "platform/media/video_segment_decoder.h"
 #include "platform/media/work_queue.h"
 

@@ -1,7 +1,7 @@
 #include "platform/media/sample_reader.h"
 
-#include "platform/media/av_handles.h"
-#include "platform/media/stream_time.h"
+#include "platform/media/av/av_handles.h"
+#include "platform/media/av/stream_time.h"
 
 MediaError incompleteFileError() {
     return MediaError("The file is incomplete: it ends before its last video sample.");

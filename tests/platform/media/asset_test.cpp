@@ -1,6 +1,6 @@
 #include "platform/media/asset.h"
 
-#include "platform/media/format_description_reader.h"
+#include "platform/media/av/format_description_reader.h"
 #include "support/ffprobe.h"
 #include "support/fixtures.h"
 

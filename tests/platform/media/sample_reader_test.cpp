@@ -1,6 +1,6 @@
 #include "platform/media/sample_reader.h"
 
-#include "platform/media/stream_time.h"
+#include "platform/media/av/stream_time.h"
 #include "support/ffprobe.h"
 #include "support/fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "platform/media/media_log.h"
+#include "platform/media/av/media_log.h"
 
 extern "C" {
 #include <libavutil/log.h>

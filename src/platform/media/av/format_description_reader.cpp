@@ -1,4 +1,4 @@
-#include "platform/media/format_description_reader.h"
+#include "platform/media/av/format_description_reader.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

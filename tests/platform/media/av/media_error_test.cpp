@@ -1,4 +1,4 @@
-#include "platform/media/media_error.h"
+#include "platform/media/av/media_error.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

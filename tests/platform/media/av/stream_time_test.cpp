@@ -1,4 +1,4 @@
-#include "platform/media/stream_time.h"
+#include "platform/media/av/stream_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/media/av_handles.h"
+#include "platform/media/av/av_handles.h"
 
 void InputFormatDeleter::operator()(AVFormatContext* context) const {
     avformat_close_input(&context);

@@ -1,4 +1,4 @@
-#include "platform/media/table_memory.h"
+#include "platform/media/av/table_memory.h"
 
 #include <mutex>
 

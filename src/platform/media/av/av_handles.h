@@ -3,8 +3,8 @@
 // Owning handles for FFmpeg objects: every library object lives in one of these, so no
 // path needs manual clean-up.
 
-#include "platform/media/av_handle_types.h"
-#include "platform/media/media_error.h"
+#include "platform/media/av/av_handle_types.h"
+#include "platform/media/av/media_error.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "platform/media/display_matrix.h"
+#include "platform/media/av/display_matrix.h"
 
 #include <cmath>
 #include <cstring>

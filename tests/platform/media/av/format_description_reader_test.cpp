@@ -1,4 +1,4 @@
-#include "platform/media/format_description_reader.h"
+#include "platform/media/av/format_description_reader.h"
 
 #include "platform/media/asset.h"
 #include "support/fixtures.h"
