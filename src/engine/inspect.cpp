@@ -5,7 +5,7 @@
 #include "engine/trim_engine.h"
 #include "model/video_types.h"
 #include "platform/base/cancellation.h"
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 
 #include <algorithm>
 #include <cctype>

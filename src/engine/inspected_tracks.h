@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/file_identity.h"
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 
 #include <filesystem>
 #include <optional>

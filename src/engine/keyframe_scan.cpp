@@ -1,8 +1,8 @@
 #include "engine/keyframe_scan.h"
 
 #include "platform/base/cancellation.h"
-#include "platform/media/keyframe_index.h"
-#include "platform/media/sample_reader.h"
+#include "platform/media/input/keyframe_index.h"
+#include "platform/media/input/sample_reader.h"
 
 #include <algorithm>
 #include <optional>

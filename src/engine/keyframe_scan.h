@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 
 #include <stop_token>
 #include <vector>

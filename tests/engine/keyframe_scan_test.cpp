@@ -1,7 +1,7 @@
 #include "engine/keyframe_scan.h"
 
 #include "platform/base/cancellation.h"
-#include "platform/media/keyframe_index.h"
+#include "platform/media/input/keyframe_index.h"
 #include "support/fixtures.h"
 #include "support/time_lists.h"
 

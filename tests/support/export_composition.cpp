@@ -1,6 +1,6 @@
 #include "support/export_composition.h"
 
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 
 #include <cmath>
 

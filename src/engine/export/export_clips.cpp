@@ -6,9 +6,9 @@
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "platform/base/cancellation.h"
-#include "platform/media/asset.h"
 #include "platform/media/composition.h"
 #include "platform/media/export_session.h"
+#include "platform/media/input/asset.h"
 
 #include <algorithm>
 #include <cctype>

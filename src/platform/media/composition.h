@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 #include "platform/media/types/cm_time_range.h"
 #include "platform/media/types/geometry.h"
 #include "platform/media/types/time_base.h"

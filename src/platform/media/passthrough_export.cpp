@@ -6,8 +6,8 @@
 #include "platform/media/export_source.h"
 #include "platform/media/export_source_pool.h"
 #include "platform/media/h264_range_start.h"
+#include "platform/media/input/sample_reader.h"
 #include "platform/media/movie_writer.h"
-#include "platform/media/sample_reader.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "platform/media/av/format_description_reader.h"
 
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 #include "support/fixtures.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/sample_reader.h"
+#include "platform/media/input/sample_reader.h"
 
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "platform/media/av/av_handle_types.h"
 #include "platform/media/av/media_error.h"
-#include "platform/media/file_input.h"
+#include "platform/media/input/file_input.h"
 #include "platform/media/types/cm_time_range.h"
 #include "platform/media/types/format_description.h"
 #include "platform/media/types/geometry.h"

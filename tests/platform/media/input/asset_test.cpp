@@ -1,4 +1,4 @@
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 
 #include "platform/media/av/format_description_reader.h"
 #include "support/ffprobe.h"

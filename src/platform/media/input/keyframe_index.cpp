@@ -1,4 +1,4 @@
-#include "platform/media/keyframe_index.h"
+#include "platform/media/input/keyframe_index.h"
 
 #include "platform/media/av/av_handles.h"
 #include "platform/media/av/stream_time.h"

@@ -1,4 +1,4 @@
-#include "platform/media/asset.h"
+#include "platform/media/input/asset.h"
 
 #include "platform/media/av/av_handles.h"
 #include "platform/media/av/display_matrix.h"

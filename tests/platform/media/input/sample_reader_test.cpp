@@ -1,4 +1,4 @@
-#include "platform/media/sample_reader.h"
+#include "platform/media/input/sample_reader.h"
 
 #include "platform/media/av/stream_time.h"
 #include "support/ffprobe.h"

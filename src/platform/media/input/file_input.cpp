@@ -1,4 +1,4 @@
-#include "platform/media/file_input.h"
+#include "platform/media/input/file_input.h"
 
 #include <algorithm>
 #include <cerrno>
