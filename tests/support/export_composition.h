@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/composition.h"
+#include "platform/media/composition/composition.h"
 
 #include <filesystem>
 #include <vector>

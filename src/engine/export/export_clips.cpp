@@ -6,7 +6,7 @@
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "platform/base/cancellation.h"
-#include "platform/media/composition.h"
+#include "platform/media/composition/composition.h"
 #include "platform/media/export_session.h"
 #include "platform/media/input/asset.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/trim_clip.h"
+#include "platform/media/composition/video_composition.h"
 #include "platform/media/types/cm_time.h"
 #include "platform/media/types/geometry.h"
-#include "platform/media/video_composition.h"
 
 // The geometry of a re-encoded join: every clip is turned upright by its own transform,
 // scaled to fit one frame without distortion and centred in it.

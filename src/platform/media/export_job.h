@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/media/composition.h"
+#include "platform/media/composition/composition.h"
+#include "platform/media/composition/video_composition.h"
 #include "platform/media/created_file.h"
 #include "platform/media/types/movie_file_type.h"
-#include "platform/media/video_composition.h"
 
 #include <atomic>
 #include <optional>

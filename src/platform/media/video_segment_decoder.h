@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/av/av_handles.h"
-#include "platform/media/composition.h"
+#include "platform/media/composition/composition.h"
 #include "platform/media/export_source.h"
 
 #include <optional>

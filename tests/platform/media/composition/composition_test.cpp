@@ -1,4 +1,4 @@
-#include "platform/media/composition.h"
+#include "platform/media/composition/composition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/media/video_composition.h"
+#include "platform/media/composition/video_composition.h"
 
 #include <gtest/gtest.h>
 
