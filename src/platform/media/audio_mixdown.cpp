@@ -1,7 +1,7 @@
 #include "platform/media/audio_mixdown.h"
 
 #include "platform/media/av/stream_time.h"
-#include "platform/media/export_source.h"
+#include "platform/media/export/export_source.h"
 #include "platform/media/reencode_codecs.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/av/av_handles.h"
-#include "platform/media/movie_writer.h"
+#include "platform/media/export/movie_writer.h"
 
 // An encoder and the stream of the movie that it fills: frames go in, and every packet
 // the encoder has ready goes straight to the writer.

@@ -1,8 +1,8 @@
 #include "platform/media/export_session.h"
 
 #include "platform/base/cancellation.h"
-#include "platform/media/export_source.h"
-#include "platform/media/movie_writer.h"
+#include "platform/media/export/export_source.h"
+#include "platform/media/export/movie_writer.h"
 #include "platform/media/passthrough_export.h"
 #include "platform/media/reencode_export.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/media/composition/composition.h"
 #include "platform/media/composition/video_composition.h"
-#include "platform/media/export_job.h"
+#include "platform/media/export/export_job.h"
 #include "platform/media/types/movie_file_type.h"
 
 #include <atomic>

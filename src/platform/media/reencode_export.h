@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/export_job.h"
+#include "platform/media/export/export_job.h"
 
 #include <stop_token>
 

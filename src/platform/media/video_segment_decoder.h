@@ -2,7 +2,7 @@
 
 #include "platform/media/av/av_handles.h"
 #include "platform/media/composition/composition.h"
-#include "platform/media/export_source.h"
+#include "platform/media/export/export_source.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/media/export_source.h"
+#include "platform/media/export/export_source.h"
 
 #include "platform/media/av/table_memory.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/media/av/av_handles.h"
 #include "platform/media/av/display_matrix.h"
-#include "platform/media/created_file.h"
+#include "platform/media/export/created_file.h"
 #include "platform/media/types/geometry.h"
 #include "platform/media/types/movie_file_type.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/composition/composition.h"
-#include "platform/media/export_source.h"
+#include "platform/media/export/export_source.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/media/export_job.h"
+#include "platform/media/export/export_job.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/media/movie_writer.h"
+#include "platform/media/export/movie_writer.h"
 
 #include <cerrno>
 #include <cmath>

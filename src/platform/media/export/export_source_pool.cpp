@@ -1,4 +1,4 @@
-#include "platform/media/export_source_pool.h"
+#include "platform/media/export/export_source_pool.h"
 
 #include "platform/media/av/stream_time.h"
 

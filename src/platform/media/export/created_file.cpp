@@ -1,4 +1,4 @@
-#include "platform/media/created_file.h"
+#include "platform/media/export/created_file.h"
 
 #include "platform/media/av/av_handles.h"
 
