@@ -1,4 +1,4 @@
-#include "platform/media/passthrough_export.h"
+#include "platform/media/export/passthrough/passthrough_export.h"
 
 #include "platform/base/cancellation.h"
 
