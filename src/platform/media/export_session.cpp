@@ -4,7 +4,7 @@
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/movie_writer.h"
 #include "platform/media/export/passthrough/passthrough_export.h"
-#include "platform/media/reencode_export.h"
+#include "platform/media/export/reencode/reencode_export.h"
 
 #include <algorithm>
 

@@ -1,18 +1,18 @@
-#include "platform/media/reencode_export.h"
+#include "platform/media/export/reencode/reencode_export.h"
 
 #include "platform/base/cancellation.h"
-#include "platform/media/audio_mixdown.h"
 #include "platform/media/av/stream_time.h"
-#include "platform/media/encoder_output.h"
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/movie_writer.h"
-#include "platform/media/frame_slots.h"
-#include "platform/media/huge_pages.h"
-#include "platform/media/layer_renderer.h"
-#include "platform/media/reencode_codecs.h"
-#include "platform/media/stage_pipeline.h"
-#include "platform/media/video_segment_decoder.h"
-#include "platform/media/work_queue.h"
+#include "platform/media/export/reencode/audio_mixdown.h"
+#include "platform/media/export/reencode/encoder_output.h"
+#include "platform/media/export/reencode/frame_slots.h"
+#include "platform/media/export/reencode/huge_pages.h"
+#include "platform/media/export/reencode/layer_renderer.h"
+#include "platform/media/export/reencode/reencode_codecs.h"
+#include "platform/media/export/reencode/stage_pipeline.h"
+#include "platform/media/export/reencode/video_segment_decoder.h"
+#include "platform/media/export/reencode/work_queue.h"
 
 #include <algorithm>
 #include <optional>

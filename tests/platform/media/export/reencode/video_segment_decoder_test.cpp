@@ -1,4 +1,4 @@
-#include "platform/media/video_segment_decoder.h"
+#include "platform/media/export/reencode/video_segment_decoder.h"
 
 #include "support/export_composition.h"
 #include "support/fixtures.h"

@@ -1,4 +1,4 @@
-#include "platform/media/layer_renderer.h"
+#include "platform/media/export/reencode/layer_renderer.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "platform/media/huge_pages.h"
+#include "platform/media/export/reencode/huge_pages.h"
 
 #include <sys/prctl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/media/frame_slots.h"
+#include "platform/media/export/reencode/frame_slots.h"
 
 #include "platform/media/types/int128.h"
 

@@ -1,4 +1,4 @@
-#include "platform/media/reencode_codecs.h"
+#include "platform/media/export/reencode/reencode_codecs.h"
 
 #include <algorithm>
 #include <sched.h>

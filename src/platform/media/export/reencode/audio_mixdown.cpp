@@ -1,8 +1,8 @@
-#include "platform/media/audio_mixdown.h"
+#include "platform/media/export/reencode/audio_mixdown.h"
 
 #include "platform/media/av/stream_time.h"
 #include "platform/media/export/export_source.h"
-#include "platform/media/reencode_codecs.h"
+#include "platform/media/export/reencode/reencode_codecs.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/media/stage_pipeline.h"
+#include "platform/media/export/reencode/stage_pipeline.h"
 
 #include "platform/base/cancellation.h"
 

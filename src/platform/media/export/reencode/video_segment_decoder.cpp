@@ -1,7 +1,7 @@
-#include "platform/media/video_segment_decoder.h"
+#include "platform/media/export/reencode/video_segment_decoder.h"
 
 #include "platform/media/av/stream_time.h"
-#include "platform/media/reencode_codecs.h"
+#include "platform/media/export/reencode/reencode_codecs.h"
 
 VideoSegmentDecoder::VideoSegmentDecoder(const CompositionSegment& segment)
     : m_name(segment.url.filename().string()),

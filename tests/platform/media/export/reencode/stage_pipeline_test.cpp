@@ -1,7 +1,7 @@
-#include "platform/media/stage_pipeline.h"
+#include "platform/media/export/reencode/stage_pipeline.h"
 
 #include "platform/base/cancellation.h"
-#include "platform/media/work_queue.h"
+#include "platform/media/export/reencode/work_queue.h"
 
 #include <gtest/gtest.h>
 

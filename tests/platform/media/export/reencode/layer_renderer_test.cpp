@@ -1,4 +1,4 @@
-#include "platform/media/layer_renderer.h"
+#include "platform/media/export/reencode/layer_renderer.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>

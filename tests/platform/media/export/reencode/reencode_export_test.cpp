@@ -1,4 +1,4 @@
-#include "platform/media/reencode_export.h"
+#include "platform/media/export/reencode/reencode_export.h"
 
 #include "support/export_composition.h"
 #include "support/fixtures.h"

@@ -1,4 +1,4 @@
-#include "platform/media/encoder_output.h"
+#include "platform/media/export/reencode/encoder_output.h"
 
 namespace {
 

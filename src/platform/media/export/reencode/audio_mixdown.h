@@ -2,8 +2,8 @@
 
 #include "platform/media/av/av_handles.h"
 #include "platform/media/composition/composition.h"
-#include "platform/media/encoder_output.h"
-#include "platform/media/stage_pipeline.h"
+#include "platform/media/export/reencode/encoder_output.h"
+#include "platform/media/export/reencode/stage_pipeline.h"
 
 #include <cstdint>
 
