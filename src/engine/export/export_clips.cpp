@@ -7,7 +7,7 @@
 #include "model/platform_words.h"
 #include "platform/base/cancellation.h"
 #include "platform/media/composition/composition.h"
-#include "platform/media/export_session.h"
+#include "platform/media/export/session/export_session.h"
 #include "platform/media/input/asset.h"
 
 #include <algorithm>

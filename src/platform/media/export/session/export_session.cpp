@@ -1,4 +1,4 @@
-#include "platform/media/export_session.h"
+#include "platform/media/export/session/export_session.h"
 
 #include "platform/base/cancellation.h"
 #include "platform/media/export/export_source.h"

@@ -1,4 +1,4 @@
-#include "platform/media/export_session.h"
+#include "platform/media/export/session/export_session.h"
 
 #include "support/export_composition.h"
 #include "support/fixtures.h"
