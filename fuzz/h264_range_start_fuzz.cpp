@@ -3,7 +3,7 @@
 // then units of a flag byte (odd: left out of the range), a 3-byte length and the bytes.
 // A crash, a hang, a leak or a rewritten unit that is not whole NAL units is a finding.
 
-#include "platform/media/h264_range_start.h"
+#include "platform/media/bitstream/h264_range_start.h"
 
 #include <cstddef>
 #include <cstdint>

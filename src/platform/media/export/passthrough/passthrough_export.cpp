@@ -3,10 +3,10 @@
 #include "platform/base/cancellation.h"
 #include "platform/media/av/stream_time.h"
 #include "platform/media/av/table_memory.h"
+#include "platform/media/bitstream/h264_range_start.h"
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/export_source_pool.h"
 #include "platform/media/export/movie_writer.h"
-#include "platform/media/h264_range_start.h"
 #include "platform/media/input/sample_reader.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/media/rbsp_bits.h"
+#include "platform/media/bitstream/rbsp_bits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/media/h264_range_start.h"
+#include "platform/media/bitstream/h264_range_start.h"
 
-#include "platform/media/rbsp_bits.h"
+#include "platform/media/bitstream/rbsp_bits.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // This turns that I picture into an IDR picture and renumbers the range's pictures after
 // it, so the range is a stream of its own; the slice data is copied as it was.
 
-#include "platform/media/h264_syntax.h"
+#include "platform/media/bitstream/h264_syntax.h"
 
 #include <cstdint>
 #include <map>

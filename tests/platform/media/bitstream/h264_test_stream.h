@@ -3,8 +3,8 @@
 // Small H.264 streams written field by field, for tests of code that reads and rewrites
 // parameter sets and slice headers. The slice data is opaque bytes: nothing decodes it.
 
-#include "platform/media/h264_syntax.h"
-#include "platform/media/rbsp_bits.h"
+#include "platform/media/bitstream/h264_syntax.h"
+#include "platform/media/bitstream/rbsp_bits.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/media/h264_syntax.h"
+#include "platform/media/bitstream/h264_syntax.h"
 
 #include "h264_test_stream.h"
 
