@@ -19,6 +19,10 @@
 
 namespace {
 
+// Under a loaded machine (tests run side by side, with the sanitizers) a window takes
+// seconds to become active and an import to report; the waits end as soon as it has.
+constexpr int kWindowWaitMs = 30000;
+
 using Urls = AppDelegate::Urls;
 
 // The application with a scripted desktop and settings in a folder of the test's own.
@@ -52,7 +56,7 @@ protected:
             const auto& sheet = app->workbench().sheet();
             return sheet && !sheet->working;
         };
-        if (!QTest::qWaitFor(reported, 10000))
+        if (!QTest::qWaitFor(reported, kWindowWaitMs))
             return {};
         QStringList names;
         for (const QString& line : app->workbench().sheet()->detail.split('\n'))
@@ -71,7 +75,7 @@ protected:
     // Makes a window the one keys and menus act on.
     static void focus(QWindow* window) {
         window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kWindowWaitMs));
     }
 };
 
@@ -108,7 +112,7 @@ TEST_F(AppDelegateTest, OpenRequestAfterLaunchBringsTheWorkspaceForwardAndOpens)
     app->openRequest({"/videos/late.m4v"});
     EXPECT_TRUE(shown(app->mainWindow()));
     EXPECT_FALSE(shown(app->welcomeWindow()));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), kWindowWaitMs));
     EXPECT_EQ(filesOpened(), (QStringList{"late.m4v"}));
 }
 
@@ -170,7 +174,7 @@ TEST_F(AppDelegateTest, WhileBusyClosingTheWorkspaceAndQuittingAreRefusedWithABe
     EXPECT_EQ(desktop.beeps, 3);
     EXPECT_EQ(terminations->count(), 0);
     EXPECT_FALSE(workspace->windowState() & Qt::WindowMinimized);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(workspace));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(workspace, kWindowWaitMs));
 
     // The last window closed while busy asks to quit, which is refused the same way.
     app->aboutWindow()->close();
@@ -199,11 +203,11 @@ TEST_F(AppDelegateTest, CloseWindowOnTheWelcomeAndAboutWindowsNeedsNoCheck) {
 TEST_F(AppDelegateTest, WelcomeScreenShowsInFrontOfTheWorkspaceWithoutHidingIt) {
     launch();
     app->showMain();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), kWindowWaitMs));
     app->trigger(static_cast<int>(AppCommand::Welcome));
     EXPECT_TRUE(shown(app->welcomeWindow()));
     EXPECT_TRUE(shown(app->mainWindow()));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app->welcomeWindow(), kWindowWaitMs));
 }
 
 TEST_F(AppDelegateTest, OpenAsksThePanelAndOpensTheChoiceInTheWorkspace) {

@@ -33,7 +33,7 @@ def fixture(name):
     return path
 
 
-def wait_for(condition, timeout=20, what="condition"):
+def wait_for(condition, timeout=60, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -91,7 +91,7 @@ def readables():
     return [described for node in walk(app) if showing(node) and (described := describe(node))]
 
 
-def find(role, name, timeout=20):
+def find(role, name, timeout=60):
     def look():
         app = application()
         if app is None:

@@ -207,14 +207,15 @@ TEST_F(TrimToolViewTest, KeysPlayStepAndSetTrimPoints) {
     EXPECT_EQ(selected().end.seconds(), 6);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 1e-3; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->player()->settled(); }));
     view.key(Qt::Key_Left);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return std::abs(tool()->current() - (6 - 1.0 / 30)) < 2e-3;
-    })) << tool()->current();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool()->player()->seeking(); }));
+    // A step back decodes from the keyframe before: seconds on a loaded machine.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::abs(tool()->current() - (6 - 1.0 / 30)) < 2e-3; }, 30000))
+        << tool()->current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->player()->settled(); }, 30000));
     view.key(Qt::Key_Right);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 2e-3; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tool()->current() - 6) < 2e-3; }, 30000))
         << tool()->current();
 
     view.key(Qt::Key_Space);

@@ -260,7 +260,6 @@ void MediaPlayer::drainEvents() {
             if (name == mpv::property::pause && change->format == MPV_FORMAT_FLAG) {
                 m_paused = *static_cast<int*>(change->data) != 0;
                 notifyObservers(true);
-                endStepForwardIfShown();
             } else if (name == mpv::property::timePos) {
                 // While a seek runs mpv reports its target, not a frame shown: the time is
                 // heard when the seek is done.
@@ -290,13 +289,6 @@ void MediaPlayer::endStepForwardIfShown() {
     if (mpv_get_property(handle, mpv::property::eofReached, MPV_FORMAT_FLAG, &atEnd) < 0)
         atEnd = 0;
     if ((!now || *now == m_stepFrom) && !atEnd)
-        return;
-    // mpv plays on to step and pauses again once the frame is out; until then a step back
-    // asked of it would be undone by the rest of the step forward.
-    int paused = 1;
-    if (mpv_get_property(handle, mpv::property::pause, MPV_FORMAT_FLAG, &paused) < 0)
-        paused = 1;
-    if (!paused && !atEnd)
         return;
     m_steppingForward = false;
     timeChanged(now, false);

@@ -59,6 +59,12 @@ public:
     bool loaded() const { return m_loaded; }
     // A seek (or a step back) has been asked for and its frame is not shown yet.
     bool seeking() const { return m_seeking; }
+    // Nothing asked of the player is under way: its item is open, and no seek or step
+    // runs or waits for one.
+    bool settled() const {
+        return (!m_item || m_loaded) && !m_pendingSeek && !m_seeking && !m_steppingForward &&
+               m_pendingSteps == 0;
+    }
 
     const std::shared_ptr<PlayerCore>& core() const { return m_core; }
 

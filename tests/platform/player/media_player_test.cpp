@@ -36,7 +36,9 @@ namespace {
 
 constexpr double frame = 1.0 / 30;
 
-template <typename Condition> bool eventually(Condition condition, int timeoutMs = 10000) {
+// Generous: a loaded machine running the sanitizer build takes seconds for a seek; the
+// wait ends as soon as the condition holds.
+template <typename Condition> bool eventually(Condition condition, int timeoutMs = 30000) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
@@ -266,7 +268,7 @@ TEST_F(PlayerTest, StepSequencesLandOnTheirFrames) {
     auto frameTime = [](int frame) { return CMTime::make(frame * 2000, 60000); };
     auto settlesAt = [&](int frame) -> ::testing::AssertionResult {
         if (eventually(
-                [&] { return !player.seeking() && player.currentTime() == frameTime(frame); }))
+                [&] { return player.settled() && player.currentTime() == frameTime(frame); }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "expected frame " << frame << " at " << frameTime(frame).seconds() << " s, shown "
