@@ -87,21 +87,41 @@ const ExportSource::Track& ExportSource::track(int trackID) const {
     return const_cast<ExportSource*>(this)->track(trackID);
 }
 
-void ExportSource::seek(int64_t timestamp) {
+void ExportSource::dropQueued() {
     for (Track& track : m_tracks)
         while (!track.queued.empty()) {
             m_spare.push_back(std::move(track.queued.front()));
             track.queued.pop_front();
         }
     m_ended = false;
+}
+
+void ExportSource::seek(int64_t timestamp) {
+    dropQueued();
     const int index = m_tracks.front().stream->index;
     if (av_seek_frame(m_context.get(), index, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m_context.get(), index, std::numeric_limits<int64_t>::min(),
-                      AVSEEK_FLAG_BACKWARD);
+        seekToStart();
 }
 
 void ExportSource::seekToStart() {
-    seek(std::numeric_limits<int64_t>::min());
+    dropQueued();
+    // A seek moves the other tracks to the decode time of the sample it lands on, so the
+    // track whose first sample comes first leads: every track then starts at its first
+    // sample (audio before a late video track too).
+    const Track* leader = &m_tracks.front();
+    for (const Track& track : m_tracks) {
+        const AVIndexEntry* first = avformat_index_get_entry(track.stream, 0);
+        const AVIndexEntry* leading = avformat_index_get_entry(leader->stream, 0);
+        if (first != nullptr && (leading == nullptr ||
+                                 av_compare_ts(first->timestamp, track.stream->time_base,
+                                               leading->timestamp, leader->stream->time_base) < 0))
+            leader = &track;
+    }
+    // The demuxer subtracts the track's own offset from the time asked for: the lowest
+    // value would wrap around to the end of the track. This one lies below any sample and
+    // leaves room for that.
+    constexpr int64_t beforeEverySample = std::numeric_limits<int64_t>::min() / 4;
+    av_seek_frame(m_context.get(), leader->stream->index, beforeEverySample, AVSEEK_FLAG_BACKWARD);
 }
 
 void ExportSource::fill(Track& wanted, size_t count) {

@@ -35,9 +35,10 @@ public:
     const std::filesystem::path& url() const { return m_url; }
 
     // Moves to the first track's last sync sample at or before `timestamp` (its time base),
-    // and the other tracks to about that time. When the demuxer cannot seek, reading goes
-    // on from the start of the file.
+    // and the other tracks to about that time. When the demuxer cannot seek there, reading
+    // starts again from the start of the file.
     void seek(int64_t timestamp);
+    // Moves every track to its first sample.
     void seekToStart();
     // The next packet of the first track, or of the track given, or false at the end of
     // the file. A packet the file gives no duration (a fragmented file's) gets the time to
@@ -68,6 +69,8 @@ private:
     };
     Track& track(int trackID);
     const Track& track(int trackID) const;
+    // Packets read ahead belong to the old position.
+    void dropQueued();
     // Reads until the track has `count` packets queued or the file ends.
     void fill(Track& wanted, size_t count);
 
