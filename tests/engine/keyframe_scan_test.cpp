@@ -38,6 +38,10 @@ TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {
         {"export_pcm.mov", true},
         {"export_portrait_1080.mp4", true},
         {"export_timecode.mov", true},
+        {"video_after_audio_bframes.mp4", true},
+        // Its second edit's decode times start over below the first's: no seek finds its samples.
+        {"two_edits.mp4", false},
+        {"still_end.mp4", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -79,6 +79,8 @@ File probe(const std::filesystem::path& file) {
         stream.channels = par->ch_layout.nb_channels;
         stream.bitRate = par->bit_rate;
         stream.frameRate = st->avg_frame_rate;
+        if (st->duration != AV_NOPTS_VALUE)
+            stream.duration = st->duration * av_q2d(st->time_base);
         size_t size = 0;
         if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
             matrix != nullptr && size >= 36) {
@@ -97,6 +99,7 @@ File probe(const std::filesystem::path& file) {
         read.duration = packet->duration;
         read.timeBase = context->streams[packet->stream_index]->time_base;
         read.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        read.discard = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
         read.hash = fnv1a(packet->data, static_cast<size_t>(packet->size));
         read.size = static_cast<size_t>(packet->size);
         probed.packets.push_back(read);
@@ -110,7 +113,8 @@ std::vector<Packet> packetsShownWithin(const std::filesystem::path& file, AVMedi
     const File probed = probe(file);
     std::vector<Packet> within;
     for (const Packet& packet : probed.packetsOf(probed.streamOf(type)))
-        if (packet.ptsSeconds() >= start - 1e-9 && packet.ptsSeconds() < end - 1e-9)
+        if (!packet.discard && packet.ptsSeconds() >= start - 1e-9 &&
+            packet.ptsSeconds() < end - 1e-9)
             within.push_back(packet);
     return within;
 }

@@ -26,7 +26,8 @@ struct Packet {
     int64_t duration = 0;
     AVRational timeBase{0, 1};
     bool key = false;
-    uint64_t hash = 0; // of the packet's bytes
+    bool discard = false; // stored but hidden by the file's edit list
+    uint64_t hash = 0;    // of the packet's bytes
     size_t size = 0;
 
     double ptsSeconds() const { return pts * av_q2d(timeBase); }
@@ -48,6 +49,7 @@ struct Stream {
     int channels = 0;
     int64_t bitRate = 0;
     AVRational frameRate{0, 1};
+    double duration = 0; // seconds the stream is shown, after edit lists
     std::optional<std::array<int32_t, 9>> displayMatrix;
 };
 
@@ -63,8 +65,8 @@ struct File {
 
 File probe(const std::filesystem::path& file);
 
-// The packets of the file's first stream of `type`, in storage order, whose pts lies in
-// [start, end) seconds: what a copy of that range holds.
+// The packets of the file's first stream of `type`, in storage order, shown at a pts in
+// [start, end) seconds (none the edit list hides): what a copy of that range holds.
 std::vector<Packet> packetsShownWithin(const std::filesystem::path& file, AVMediaType type,
                                        double start, double end);
 

@@ -31,8 +31,9 @@ public:
     // when every segment has been copied.
     bool next(AVPacket* packet) {
         // Audio holds its last packets back: at a seam, the next segment's preroll may take
-        // their place.
-        const size_t held = m_mediaType == MediaType::Audio ? 2 : 0;
+        // their place. Video holds its last one, whose duration the end of its segment may
+        // still set.
+        const size_t held = m_mediaType == MediaType::Audio ? 2 : 1;
         for (;;) {
             if (!m_ready.empty() && (m_ready.size() > held || m_exhausted)) {
                 av_packet_unref(packet);
@@ -93,12 +94,17 @@ private:
         m_startTs = streamTimestamp(segment.sourceRange.start, m_sourceTimeBase);
         m_endTs = streamTimestamp(segment.sourceRange.end(), m_sourceTimeBase);
         m_placedStart = streamTimestamp(segment.compositionStart, m_output->time_base);
+        m_placedEnd = streamTimestamp(segment.compositionEnd(), m_output->time_base);
         if (m_startTs == AV_NOPTS_VALUE || m_endTs == AV_NOPTS_VALUE ||
-            m_placedStart == AV_NOPTS_VALUE)
+            m_placedStart == AV_NOPTS_VALUE || m_placedEnd == AV_NOPTS_VALUE)
             throw MediaError(segment.url.filename().string() +
                                  ": the range to copy is not representable",
                              AVERROR(EINVAL));
         m_started = false;
+        m_resuming = false;
+        m_keptInSegment = false;
+        m_shownEnd = std::numeric_limits<int64_t>::min();
+        m_latestShown = std::numeric_limits<int64_t>::min();
         m_reached = std::numeric_limits<int64_t>::min();
         m_lastDuration = 0;
         m_endKey.reset();
@@ -107,14 +113,24 @@ private:
         m_preroll = needsPreroll(parameters);
         m_prerollPackets.clear();
         m_h264.reset();
-        if (parameters.codec_id == AV_CODEC_ID_H264 && parameters.extradata)
-            m_h264.emplace(std::span<const uint8_t>(parameters.extradata,
-                                                    static_cast<size_t>(parameters.extradata_size)),
-                           static_cast<uint32_t>(m_index % 2));
         return true;
     }
 
+    // The copy starts, or starts again, at a sync sample: for H.264 a renumbering of its
+    // own follows from there. Consecutive starts take turns at the IDR picture id.
+    void startRenumbering() {
+        const AVCodecParameters& parameters = *m_source->stream(m_trackID)->codecpar;
+        m_h264.reset();
+        if (parameters.codec_id == AV_CODEC_ID_H264 && parameters.extradata)
+            m_h264.emplace(std::span<const uint8_t>(parameters.extradata,
+                                                    static_cast<size_t>(parameters.extradata_size)),
+                           static_cast<uint32_t>(m_starts % 2));
+        ++m_starts;
+    }
+
     void closeSegment() {
+        if (m_mediaType == MediaType::Video)
+            showUntilSegmentEnd();
         m_sources.finished(m_trackIndex, m_index);
         m_source.reset();
         ++m_index;
@@ -130,6 +146,19 @@ private:
         if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample(m_trackID)))
             throw incompleteFileError().inFile(m_source->url().filename().string());
         closeSegment();
+    }
+
+    // The source shows its last picture of the range until the range ends: until the
+    // sync sample there, or until the track ends, however long the stored timing says the
+    // picture lasts (a still screen at the end of a recording; a last sample stored after
+    // the last one shown, with B-frames). The last packet written of the segment takes up
+    // what is left, so the copy shows it as long.
+    void showUntilSegmentEnd() {
+        if (!m_keptInSegment || m_ready.empty() || m_shownEnd >= m_placedEnd)
+            return;
+        AVPacket* last = m_ready.back().get();
+        if (last->pts != AV_NOPTS_VALUE && last->pts < m_placedEnd)
+            last->duration = m_placedEnd - last->pts;
     }
 
     // A segment after the first may start at an HEVC CRA picture, which carries on the
@@ -201,11 +230,17 @@ private:
         if (pts == AV_NOPTS_VALUE)
             return m_started ? leaveOut(packet) : Verdict::Skip;
         const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        // Stored but never shown: the source's edit list leaves it out (the lead-in to an
+        // edit that starts inside a GOP, the rest of a GOP after an edit ends), so it is
+        // not part of any range, whatever its timestamp says.
+        const bool hidden = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
         if (!m_started) {
             // Everything before the start sync sample belongs to the part that is cut.
-            if (!key || pts < m_startTs)
+            if (!key || hidden || pts < m_startTs)
                 return Verdict::Skip;
             m_started = true;
+            m_shownFrom = pts;
+            startRenumbering();
             if (m_index > 0)
                 markSplice(packet);
         }
@@ -213,6 +248,24 @@ private:
         // the range.
         if (packet->dts != AV_NOPTS_VALUE && packet->dts >= m_endTs)
             return Verdict::SegmentDone;
+        if (hidden) {
+            // The leading pictures of the sync sample the copy started at are left out
+            // anyway. Any other hidden picture may be a reference of the pictures decoded
+            // after it: they are left out up to the next sync sample shown.
+            if (pts >= m_shownFrom)
+                m_resuming = true;
+            return leaveOut(packet);
+        }
+        if (m_resuming) {
+            // A sync sample shown after every picture copied so far continues the range as
+            // a splice would.
+            if (!key || pts <= m_latestShown || pts >= m_endTs)
+                return leaveOut(packet);
+            m_resuming = false;
+            m_shownFrom = pts;
+            startRenumbering();
+            markSplice(packet);
+        }
         if (key && pts >= m_endTs) {
             // The sync sample that begins the part cut away. Pictures stored after it but
             // shown before it (an open GOP's leading pictures) still belong to the range.
@@ -228,13 +281,14 @@ private:
             if (!placeEndKeyBefore(toOutput(pts)))
                 return m_endKeyPts ? leaveOut(packet) : Verdict::SegmentDone;
         }
-        // Shown before the start sync sample though decoded after it (an open GOP's
-        // leading pictures), or shown after the end.
-        if (pts < m_startTs || pts >= m_endTs)
+        // Shown before the sync sample the copy started at though decoded after it (an
+        // open GOP's leading pictures), or shown after the end.
+        if (pts < m_shownFrom || pts >= m_endTs)
             return leaveOut(packet);
 
         m_reached = std::max(m_reached, pts + packet->duration);
         m_lastDuration = packet->duration;
+        m_latestShown = std::max(m_latestShown, pts);
         int64_t outPts = toOutput(pts);
         int64_t outDts = packet->dts != AV_NOPTS_VALUE ? toOutput(packet->dts) : outPts;
         // Joins of sources with different reorder delays could make decode times meet;
@@ -245,6 +299,11 @@ private:
             outPts = outDts;
         m_lastDts = outDts;
         retime(packet, outPts, outDts);
+        // A picture stored as lasting past the range's end is shown up to it.
+        if (outPts < m_placedEnd && outPts + packet->duration > m_placedEnd)
+            packet->duration = m_placedEnd - outPts;
+        m_shownEnd = std::max(m_shownEnd, outPts + packet->duration);
+        m_keptInSegment = true;
         return Verdict::Keep;
     }
 
@@ -267,6 +326,8 @@ private:
             m_lastDts = keyDts;
             retime(key, std::max(keyPts, keyDts), keyDts);
             key->duration = 1;
+            m_shownEnd = std::max(m_shownEnd, key->pts + key->duration);
+            m_keptInSegment = true;
             keep(key);
             m_endKeyPts = keyPts;
         }
@@ -279,6 +340,10 @@ private:
             return Verdict::Skip;
         if (pts >= m_endTs)
             return Verdict::SegmentDone;
+        // Hidden by the source's edit list: at most the preroll of what is shown.
+        if ((packet->flags & AV_PKT_FLAG_DISCARD) &&
+            (m_started || pts + packet->duration > m_startTs))
+            return Verdict::Skip;
         if (pts + packet->duration <= m_startTs) {
             if (m_preroll)
                 holdPreroll(packet);
@@ -380,7 +445,14 @@ private:
     int64_t m_startTs = 0;
     int64_t m_endTs = 0;
     int64_t m_placedStart = 0;
+    int64_t m_placedEnd = 0; // where the segment ends in the output
     bool m_started = false;
+    int64_t m_shownFrom = 0;   // the sync sample the copy (re)started at
+    bool m_resuming = false;   // after a hidden picture, waiting for a sync sample shown
+    int64_t m_latestShown = 0; // the latest presentation time copied in the segment
+    bool m_keptInSegment = false;
+    int64_t m_shownEnd = 0; // where the segment's copied pictures stop being shown
+    uint32_t m_starts = 0;  // of copies, for the IDR picture ids
     int64_t m_reached = 0;
     int64_t m_lastDuration = 0;
     int64_t m_lastDts = AV_NOPTS_VALUE;

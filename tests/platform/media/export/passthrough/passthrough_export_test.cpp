@@ -387,6 +387,155 @@ TEST(PassthroughExport, ShowsEveryPictureOfTheRangeWithOpenGops) {
     }
 }
 
+// The output's video is exactly the given source packets, in that order, each at its time
+// in the output; its decode times rise and it decodes cleanly.
+struct PlacedPacket {
+    Packet source;
+    double time; // seconds, in the output
+};
+void expectVideoCopied(const fs::path& out, const std::vector<PlacedPacket>& expected) {
+    const std::vector<Packet> video = videoPackets(media_probe::probe(out));
+    ASSERT_EQ(video.size(), expected.size());
+    for (size_t i = 0; i < video.size(); ++i) {
+        EXPECT_EQ(video[i].hash, expected[i].source.hash) << "packet " << i;
+        EXPECT_NEAR(video[i].ptsSeconds(), expected[i].time, 1e-6) << "packet " << i;
+        if (i > 0) {
+            EXPECT_GT(video[i].dts, video[i - 1].dts) << "packet " << i;
+        }
+    }
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+}
+
+// What a copy of the pieces holds when each piece is shown whole: the packets the source
+// shows within it, one piece after the other.
+std::vector<PlacedPacket> shownPacketsOf(const std::vector<ExportPiece>& pieces) {
+    std::vector<PlacedPacket> placed;
+    double at = 0;
+    for (const ExportPiece& piece : pieces) {
+        for (const Packet& packet : media_probe::packetsShownWithin(piece.file, AVMEDIA_TYPE_VIDEO,
+                                                                    piece.start, piece.end))
+            placed.push_back({packet, at + packet.ptsSeconds() - piece.start});
+        at += piece.end - piece.start;
+    }
+    return placed;
+}
+
+// Video that starts half a second after its audio, with B-frames: the demuxer shifts its
+// timestamps by the empty edit and the reorder delay, and a seek to the very start of the
+// file must not land at its end.
+TEST(PassthroughExport, VideoThatStartsAfterItsAudioIsCopiedWhole) {
+    const fs::path source = fixture("video_after_audio_bframes.mp4");
+    struct Case {
+        const char* name;
+        std::vector<ExportPiece> pieces;
+    };
+    const std::vector<Case> cases = {{"whole", {{source, 0.5, 3}}},
+                                     {"from_the_start", {{source, 0.5, 1.5}}},
+                                     {"to_the_end", {{source, 1.5, 3}}},
+                                     {"self_join", {{source, 0.5, 2.5}, {source, 0.5, 2.5}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PlacedPacket> expected = shownPacketsOf(c.pieces);
+        ASSERT_FALSE(expected.empty());
+        const fs::path out =
+            runPassthrough(std::string("passthrough_late_video_") + c.name, c.pieces);
+        expectVideoCopied(out, expected);
+        // The audio covers the same time as the video.
+        const media_probe::File copied = media_probe::probe(out);
+        const std::vector<Packet> audio = audioPackets(copied);
+        ASSERT_FALSE(audio.empty());
+        const double half = audio.front().duration * av_q2d(audio.front().timeBase) / 2;
+        EXPECT_NEAR(copied.streams[copied.streamOf(AVMEDIA_TYPE_VIDEO)].duration,
+                    copied.streams[copied.streamOf(AVMEDIA_TYPE_AUDIO)].duration, 3 * half);
+    }
+}
+
+// The source shows 0–1 s of its stored media, then 1.5–3 s: the second edit starts inside a
+// GOP, so the source stores pictures it decodes but never shows, and the pictures it shows
+// before the next keyframe are decoded from them. Nothing hidden is copied; the range goes
+// on at the next keyframe shown, and the picture before it stays on screen until then.
+TEST(PassthroughExport, CopiesOnlyWhatTheSourcesEditListShows) {
+    const fs::path source = fixture("two_edits.mp4");
+    const media_probe::File original = media_probe::probe(source);
+    const std::vector<Packet> stored = videoPackets(original);
+    ASSERT_TRUE(
+        std::any_of(stored.begin(), stored.end(), [](const Packet& p) { return p.discard; }));
+    std::vector<double> keys;
+    for (const Packet& packet : stored)
+        if (packet.key && !packet.discard)
+            keys.push_back(packet.ptsSeconds());
+    ASSERT_EQ(keys.size(), 2u); // at 0 and in the second edit, after its lead-in
+    const double firstEditEnd = 1.0, end = 2.5;
+    ASSERT_GT(keys[1], firstEditEnd);
+
+    const fs::path whole = runPassthrough("passthrough_two_edits", {{source, 0, end}});
+    std::vector<PlacedPacket> expected = shownPacketsOf({{source, 0, firstEditEnd}});
+    for (const PlacedPacket& later : shownPacketsOf({{source, keys[1], end}}))
+        expected.push_back({later.source, later.time + keys[1]});
+    expectVideoCopied(whole, expected);
+    EXPECT_NEAR(media_probe::probe(whole).streams[0].duration, end, 1e-3);
+
+    // Each picture is the source's own picture at that time.
+    std::vector<media_probe::Picture> shown = shownPictures(source, end);
+    const media_probe::Decoded decoded = media_probe::decodeVideo(whole);
+    EXPECT_EQ(decoded.errors, 0);
+    ASSERT_EQ(decoded.pictures.size(), expected.size());
+    for (const media_probe::Picture& picture : decoded.pictures) {
+        const auto same = std::find_if(shown.begin(), shown.end(), [&](const auto& original) {
+            return std::fabs(original.time - picture.time) < 1e-6;
+        });
+        ASSERT_NE(same, shown.end()) << picture.time;
+        EXPECT_EQ(same->luma, picture.luma) << picture.time;
+    }
+
+    // A range from the keyframe inside the second edit is that edit's shown packets.
+    const std::vector<ExportPiece> later = {{source, keys[1], end}, {source, 0, keys[1]}};
+    std::vector<PlacedPacket> joined = shownPacketsOf({later[0]});
+    for (const PlacedPacket& next : shownPacketsOf({{source, 0, firstEditEnd}}))
+        joined.push_back({next.source, next.time + end - keys[1]});
+    expectVideoCopied(runPassthrough("passthrough_two_edits_join", later), joined);
+}
+
+// The source's last picture stays on screen until its track ends: with B-frames the sample
+// stored last is one shown before it, and the demuxer gives that sample one frame's time.
+// The copy shows the picture as long, cut at the end of its range.
+TEST(PassthroughExport, TheLastPictureOfARangeStaysUntilTheRangeEnds) {
+    const fs::path source = fixture("still_end.mp4");
+    struct Case {
+        const char* name;
+        std::vector<ExportPiece> pieces;
+        double cut = 0; // the composition is cut to end here, when not 0
+    };
+    const std::vector<Case> cases = {{"whole", {{source, 0, 3}}},
+                                     {"to_the_end", {{source, 1, 3}}},
+                                     {"self_join", {{source, 1, 3}, {source, 1, 3}}},
+                                     {"cut_inside", {{source, 0, 3}}, 2.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double length = 0;
+        for (const ExportPiece& piece : c.pieces)
+            length += piece.end - piece.start;
+        Composition composition = compositionOfPieces(c.pieces);
+        if (c.cut > 0) {
+            composition = composition.restrictedTo(CMTimeRange::fromStartEnd(
+                CMTime::zero(), CMTime::make(std::llround(c.cut * 600), 600)));
+            length = c.cut;
+        }
+        const fs::path out =
+            scratchDirectory(std::string("passthrough_still_") + c.name) / "out.mp4";
+        {
+            const CreatedFile file(out);
+            ExportProgress progress;
+            exportPassthrough({composition, std::nullopt, file, MovieFileType::MPEG4}, progress,
+                              {});
+        }
+        const media_probe::File copied = media_probe::probe(out);
+        EXPECT_NEAR(copied.streams[copied.streamOf(AVMEDIA_TYPE_VIDEO)].duration, length, 1e-3);
+        EXPECT_NEAR(copied.streams[copied.streamOf(AVMEDIA_TYPE_AUDIO)].duration, length, 0.03);
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+    }
+}
+
 TEST(PassthroughExport, FailsWhenASourceEndsBeforeItsRange) {
     // The header promises 9 s; the samples stop after about 5.
     const fs::path source = fixture("truncated.mp4");
