@@ -283,8 +283,14 @@ private:
         }
         // Shown before the sync sample the copy started at though decoded after it (an
         // open GOP's leading pictures), or shown after the end.
-        if (pts < m_shownFrom || pts >= m_endTs)
+        if (pts < m_shownFrom || pts >= m_endTs) {
+            // With no sync sample at the end (a range cut inside a GOP), the pictures
+            // decoded after one shown past it and shown before it are B-frames, which may
+            // be predicted from it.
+            if (pts >= m_endTs)
+                m_resuming = true;
             return leaveOut(packet);
+        }
 
         m_reached = std::max(m_reached, pts + packet->duration);
         m_lastDuration = packet->duration;
@@ -448,7 +454,7 @@ private:
     int64_t m_placedEnd = 0; // where the segment ends in the output
     bool m_started = false;
     int64_t m_shownFrom = 0;   // the sync sample the copy (re)started at
-    bool m_resuming = false;   // after a hidden picture, waiting for a sync sample shown
+    bool m_resuming = false;   // after a picture left out that later ones may refer to
     int64_t m_latestShown = 0; // the latest presentation time copied in the segment
     bool m_keptInSegment = false;
     int64_t m_shownEnd = 0; // where the segment's copied pictures stop being shown

@@ -536,6 +536,40 @@ TEST(PassthroughExport, TheLastPictureOfARangeStaysUntilTheRangeEnds) {
     }
 }
 
+// A range that ends between keyframes (a timeline cut to a time inside a GOP): the
+// pictures shown after the end are left out, and with them the B-frames decoded after
+// them, which may be predicted from them. Every picture the copy shows is the source's.
+TEST(PassthroughExport, ARangeEndingInsideAGopShowsNoPictureDecodedFromOneLeftOut) {
+    const fs::path source = fixture("gop2_9s.mp4");
+    const double end = 3.5;
+    const Composition composition =
+        compositionOfPieces({{source, 2, 6}})
+            .restrictedTo(CMTimeRange::fromStartEnd(
+                CMTime::zero(), CMTime::make(std::llround((end - 2) * 600), 600)));
+    const fs::path out = scratchDirectory("passthrough_end_inside_gop") / "out.mp4";
+    {
+        const CreatedFile file(out);
+        ExportProgress progress;
+        exportPassthrough({composition, std::nullopt, file, MovieFileType::MPEG4}, progress, {});
+    }
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+    const std::vector<media_probe::Picture> original = shownPictures(source, 9);
+    const media_probe::Decoded decoded = media_probe::decodeVideo(out);
+    EXPECT_EQ(decoded.errors, 0);
+    // All but the last few (at most the B-frames between two references) are copied.
+    EXPECT_GE(decoded.pictures.size(), 45u - 2);
+    EXPECT_LE(decoded.pictures.size(), 45u);
+    for (const media_probe::Picture& picture : decoded.pictures) {
+        SCOPED_TRACE(picture.time);
+        EXPECT_LT(picture.time, end - 2 - 1e-6);
+        const auto same = std::find_if(original.begin(), original.end(), [&](const auto& shown) {
+            return std::fabs(shown.time - (picture.time + 2)) < 1e-6;
+        });
+        ASSERT_NE(same, original.end());
+        EXPECT_EQ(same->luma, picture.luma);
+    }
+}
+
 TEST(PassthroughExport, FailsWhenASourceEndsBeforeItsRange) {
     // The header promises 9 s; the samples stop after about 5.
     const fs::path source = fixture("truncated.mp4");
