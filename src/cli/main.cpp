@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
+#include "engine/files/in_flight_journal.h"
 
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    // What a run killed before its clean-up left behind goes first.
+    removeLeftoversOfEndedRuns();
     return runCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -1,3 +1,4 @@
+#include "engine/files/in_flight_journal.h"
 #include "platform/desktop/system_desktop.h"
 #include "platform/player/mpv_handle.h"
 #include "shell/app_delegate.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
     // QT_QUICK_BACKEND) gets mpv's software renderer instead.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // What a run killed before its clean-up left behind goes first.
+    removeLeftoversOfEndedRuns();
     QApplication app(argc, argv);
     QApplication::setApplicationName(ToolDescriptor::name);
     QApplication::setOrganizationName(QStringLiteral("PlonTools"));

@@ -1,5 +1,7 @@
 #include "support/file_systems.h"
 
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,4 +23,33 @@ fs::path folderOnAnotherFileSystem(const fs::path& folder) {
             deviceOf(candidate) != deviceOf(folder))
             return candidate;
     return {};
+}
+
+NamedFilesOnly::NamedFilesOnly(bool on) : m_on(on) {
+    if (m_on)
+        ::setenv("PLONTRIM_TEST_NAMED_FILES", "1", 1);
+}
+
+NamedFilesOnly::~NamedFilesOnly() {
+    if (m_on)
+        ::unsetenv("PLONTRIM_TEST_NAMED_FILES");
+}
+
+uintmax_t sizeOfFileBeingWritten(const fs::path& folder, const std::string& suffix) {
+    std::error_code error;
+    const std::string unnamed = fs::canonical(folder).string() + "/#";
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(unnamed, 0) == 0) {
+            struct stat info {};
+            if (::stat(entry.path().c_str(), &info) == 0)
+                return static_cast<uintmax_t>(info.st_size);
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= suffix.size() && name.ends_with(suffix))
+            return entry.file_size();
+    }
+    return 0;
 }

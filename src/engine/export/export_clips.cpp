@@ -1,6 +1,7 @@
 #include "engine/export/progress_monitor.h"
 #include "engine/export/reencode_layout.h"
 #include "engine/files/output_files.h"
+#include "engine/files/test_pause.h"
 #include "engine/files/tool_error.h"
 #include "engine/inspected_tracks.h"
 #include "engine/trim_engine.h"
@@ -36,28 +37,6 @@ public:
 
 private:
     std::vector<std::pair<fs::path, bool>> m_granted;
-};
-
-// The staged output. The session removes what it wrote when it fails; once it has
-// completed, the file is ours and removed on every path (gone already once installation
-// moved it). A name the session did not write to is never removed.
-class StagedOutput {
-public:
-    explicit StagedOutput(fs::path path) : m_path(std::move(path)) {}
-    ~StagedOutput() {
-        if (m_written) {
-            std::error_code ignored;
-            fs::remove(m_path, ignored);
-        }
-    }
-    StagedOutput(const StagedOutput&) = delete;
-    StagedOutput& operator=(const StagedOutput&) = delete;
-    const fs::path& path() const { return m_path; }
-    void markWritten() { m_written = true; }
-
-private:
-    fs::path m_path;
-    bool m_written = false;
 };
 
 // The tracks of a clip's file: those its inspection found when the file is unchanged
@@ -140,22 +119,30 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         if (std::find(supported.begin(), supported.end(), type) == supported.end())
             throw ToolError("This video can’t be exported to the selected container. Try MOV.");
 
-        StagedOutput staged(stagedFile(destination));
-        session->setOutputURL(staged.path());
+        // Removed on every path but installation's.
+        StagedOutput staged(destination);
+        pauseHereIfTestAsks("staged");
+        session->setOutputFile(staged.file());
         session->setOutputFileType(type);
         session->setTimeRange(CMTimeRange::make(CMTime::zero(), cursor));
 
-        const ProgressMonitor monitor([&session] { return session->progress(); }, progress,
-                                      reencode ? "Re-encoding video…" : "Copying original media…");
+        const ProgressMonitor monitor(
+            [&session] {
+                const float fraction = session->progress();
+                if (fraction >= 0.5f)
+                    pauseHereIfTestAsks("writing");
+                return fraction;
+            },
+            progress, reencode ? "Re-encoding video…" : "Copying original media…");
         session->exportSynchronously(stop);
         const bool completed = session->status() == ExportStatus::Completed;
-        if (completed)
-            staged.markWritten();
 
         // Cancelled is cancelled, even when the session got to the end first.
         throwIfCancelled(stop);
-        if (completed)
-            return installOutput(staged.path(), destination, stop);
+        if (completed) {
+            staged.finishWriting();
+            return installOutput(staged, destination, stop);
+        }
         if (std::exception_ptr error = session->error())
             std::rethrow_exception(error);
         throw ToolError("The export did not complete.");

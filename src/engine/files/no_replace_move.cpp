@@ -1,12 +1,16 @@
 #include "engine/files/no_replace_move.h"
 
+#include "engine/files/test_pause.h"
 #include "model/uuid.h"
 #include "platform/base/cancellation.h"
 #include "platform/base/file_descriptor.h"
+#include "platform/media/av/media_error.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -61,7 +65,13 @@ void copyAll(int in, int out, const fs::path& source, const std::stop_token& sto
             }
             written += n;
         }
+        pauseHereIfTestAsks("copying");
     }
+}
+
+// The system's error of a failure that MediaError carries as FFmpeg's code for it.
+int systemErrorOf(const MediaError& error) {
+    return error.code() < 0 ? -error.code() : EIO;
 }
 
 } // namespace
@@ -82,7 +92,23 @@ MoveOutcome renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     }
 }
 
-HiddenCopy::HiddenCopy(const fs::path& source, const fs::path& folder,
+MoveOutcome linkWithoutReplacing(const CreatedFile& file, const fs::path& to) {
+    if (::linkat(AT_FDCWD, file.path().c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return MoveOutcome::Moved;
+    if (errno == EEXIST)
+        return MoveOutcome::TargetExists;
+    fail("move without replacing", file.path(), to, errno);
+}
+
+std::optional<CreatedFile> unnamedFileIn(const fs::path& folder, mode_t mode) {
+    const char* named = std::getenv("PLONTRIM_TEST_NAMED_FILES");
+    if (named != nullptr && named[0] != '\0')
+        return std::nullopt;
+    return CreatedFile::unnamedIn(folder, mode);
+}
+
+HiddenCopy::HiddenCopy(const fs::path& source, const std::string& stagedName,
+                       const fs::path& folder, const InFlightJournal& journal,
                        const std::stop_token& stop) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
@@ -90,32 +116,50 @@ HiddenCopy::HiddenCopy(const fs::path& source, const fs::path& folder,
     struct stat info {};
     if (::fstat(in.get(), &info) != 0)
         fail("copy", source, errno);
-    // Hidden, and unique to this copy.
-    std::string name = ".";
-    name += source.filename().string();
-    name += "-";
-    name += Uuid().toString();
-    name += ".partial";
-    const fs::path target = folder / name;
-    FileDescriptor out(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
-    if (out.get() < 0)
-        fail("copy", source, target, errno);
-    // A constructor that throws runs no destructor: the partial copy is removed here.
+    const mode_t mode = info.st_mode & 07777;
     try {
-        copyAll(in.get(), out.get(), source, stop);
-        if (::fsync(out.get()) != 0 || out.close() != 0)
-            fail("copy", source, target, errno);
+        m_file = unnamedFileIn(folder, mode);
+        if (!m_file) {
+            // Hidden, unique to this copy, and recorded before it exists, so that a kill
+            // at any moment leaves it to the next start's clean-up.
+            std::error_code error;
+            const fs::path canonical =
+                fs::canonical(folder.empty() ? fs::path(".") : folder, error);
+            if (error)
+                fail("copy", source, folder, error.value());
+            const fs::path target =
+                canonical / ("." + stagedName + "-" + Uuid().toString() + ".partial");
+            m_entry = journal.record(target);
+            m_file.emplace(target, mode);
+            // Held while the copy lasts: the clean-up leaves a locked file alone.
+            ::flock(m_file->descriptor(), LOCK_EX | LOCK_NB);
+        }
+    } catch (const MediaError& error) {
+        fail("copy", source, folder, systemErrorOf(error));
+    }
+    // A constructor that throws runs no destructor: a named partial copy is removed here.
+    try {
+        copyAll(in.get(), m_file->descriptor(), source, stop);
+        if (::fsync(m_file->descriptor()) != 0)
+            fail("copy", source, m_file->path(), errno);
         // The flush of a large file takes a while: a stop meanwhile still cancels.
         throwIfCancelled(stop);
     } catch (...) {
-        ::unlink(target.c_str());
+        m_file->remove();
         throw;
     }
-    m_path = target;
+    pauseHereIfTestAsks("copied");
 }
 
 HiddenCopy::~HiddenCopy() {
-    if (!m_path.empty())
-        ::unlink(m_path.c_str());
+    if (!m_moved && m_file)
+        m_file->remove();
+}
+
+MoveOutcome HiddenCopy::moveTo(const fs::path& target) {
+    const MoveOutcome outcome = m_file->isNamed() ? renameWithoutReplacing(m_file->path(), target)
+                                                  : linkWithoutReplacing(*m_file, target);
+    if (outcome == MoveOutcome::Moved)
+        m_moved = true;
+    return outcome;
 }

@@ -1,6 +1,7 @@
 #include "engine/files/output_files.h"
 
 #include "engine/files/no_replace_move.h"
+#include "engine/files/test_pause.h"
 #include "engine/files/tool_error.h"
 #include "model/uuid.h"
 #include "platform/base/cancellation.h"
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -110,7 +112,55 @@ void checkDestinationFolder(const fs::path& destination) {
         throw folderError(folder, error);
 }
 
-fs::path installOutput(const fs::path& staged, const fs::path& destination,
+StagedOutput::StagedOutput(const fs::path& destination, const fs::path& folder,
+                           const InFlightJournal& journal)
+    : m_name(stagedFile(destination).filename().string()), m_journal(journal) {
+    m_file = unnamedFileIn(folder);
+    if (m_file)
+        return;
+    // Recorded by its full path, without links, before it exists: a kill at any moment
+    // after leaves a record to clean up by.
+    std::error_code error;
+    const fs::path canonical = fs::canonical(folder, error);
+    const fs::path named = (error ? folder : canonical) / m_name;
+    m_entry = m_journal.record(named);
+    m_file.emplace(named);
+    // Held until the file is gone: the clean-up of a later start leaves a locked file alone.
+    // A second descriptor keeps it when the writer's is closed.
+    ::flock(m_file->descriptor(), LOCK_EX | LOCK_NB);
+    m_lock = FileDescriptor(::fcntl(m_file->descriptor(), F_DUPFD_CLOEXEC, 0));
+}
+
+StagedOutput::~StagedOutput() {
+    if (!m_moved)
+        m_file->remove();
+}
+
+void StagedOutput::finishWriting() {
+    if (m_file->isNamed())
+        m_file->close();
+}
+
+MoveOutcome StagedOutput::moveTo(const fs::path& target) {
+    const MoveOutcome outcome = m_file->isNamed() ? renameWithoutReplacing(m_file->path(), target)
+                                                  : linkWithoutReplacing(*m_file, target);
+    if (outcome == MoveOutcome::Moved)
+        m_moved = true;
+    return outcome;
+}
+
+void StagedOutput::discard() {
+    m_file->remove();
+    if (!m_file->isNamed()) {
+        try {
+            m_file->close();
+        } catch (const std::exception&) {
+            // Its copy is installed already; the unnamed original is gone either way.
+        }
+    }
+}
+
+fs::path installOutput(StagedOutput& staged, const fs::path& destination,
                        const std::stop_token& stop) {
     const fs::path folder = destination.parent_path();
     const fs::path folderOrCurrent = folder.empty() ? fs::path(".") : folder;
@@ -118,21 +168,22 @@ fs::path installOutput(const fs::path& staged, const fs::path& destination,
     const std::string extension = extensionOf(destination);
     throwIfCancelled(stop);
     checkDestinationFolder(destination);
+    pauseHereIfTestAsks("installing");
 
     // Across file systems the staged file is first copied beside the destination; the
-    // copy is then renamed like the staged file would be, and removed on every failure.
+    // copy is then moved like the staged file would be, and removed on every failure.
     std::unique_ptr<HiddenCopy> copy;
     for (int attempt = 1;; ++attempt) {
         const fs::path target = candidate(folder, stem, extension, attempt);
-        const fs::path& source = copy ? copy->path() : staged;
         MoveOutcome outcome;
         try {
-            outcome = renameWithoutReplacing(source, target);
+            outcome = copy ? copy->moveTo(target) : staged.moveTo(target);
         } catch (const fs::filesystem_error& error) {
             if (copy || error.code() != std::errc::cross_device_link)
                 throw;
             try {
-                copy = std::make_unique<HiddenCopy>(staged, folderOrCurrent, stop);
+                copy = std::make_unique<HiddenCopy>(staged.path(), staged.name(), folderOrCurrent,
+                                                    staged.journal(), stop);
             } catch (const fs::filesystem_error& copyError) {
                 // The copy is written into the destination's folder: a full disk there is
                 // the folder's to name, not the staged file's.
@@ -142,12 +193,10 @@ fs::path installOutput(const fs::path& staged, const fs::path& destination,
             continue;
         }
         if (outcome == MoveOutcome::Moved) {
-            if (copy) {
-                copy->release();
-                // The output is in place; the staged original is now only a leftover.
-                std::error_code ignored;
-                fs::remove(staged, ignored);
-            }
+            pauseHereIfTestAsks("installed");
+            // The output is in place; the staged original is now only a leftover.
+            if (copy)
+                staged.discard();
             syncFolder(folder);
             return target;
         }

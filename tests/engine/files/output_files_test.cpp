@@ -2,13 +2,19 @@
 
 #include "engine/files/tool_error.h"
 #include "platform/base/cancellation.h"
+#include "support/file_systems.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,10 +37,22 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-dev_t deviceOf(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
+// A staged output holding `text`, staged in `folder`, written as an export writes it.
+std::unique_ptr<StagedOutput> stagedWith(const std::string& text, const fs::path& destination,
+                                         const fs::path& folder, const InFlightJournal& journal) {
+    auto staged = std::make_unique<StagedOutput>(destination, folder, journal);
+    EXPECT_EQ(::write(staged->file().descriptor(), text.data(), text.size()),
+              static_cast<ssize_t>(text.size()));
+    staged->finishWriting();
+    return staged;
 }
+
+// Both ways of staging: unnamed, and named where the file system has no unnamed files.
+struct StagingMode {
+    bool named;
+    const char* label;
+};
+constexpr StagingMode stagingModes[] = {{false, "unnamed"}, {true, "named"}};
 
 } // namespace
 
@@ -70,6 +88,37 @@ TEST(StagedFile, IsAFreshNameInTheTemporaryDirectoryWithTheDestinationsExtension
     EXPECT_NE(stagedFile("/x/a.mp4"), stagedFile("/x/a.mp4"));
 }
 
+TEST(StagedOutput, IsUnnamedWhereItCanBeElseNamedRecordedAndLocked) {
+    for (const StagingMode& mode : stagingModes) {
+        SCOPED_TRACE(mode.label);
+        const NamedFilesOnly named(mode.named);
+        const fs::path staging = scratchDirectory("StagedOutput.Staging");
+        const InFlightJournal journal(scratchDirectory("StagedOutput.Journal"));
+        {
+            const auto staged = stagedWith("new output", "/x/Clip.mov", staging, journal);
+            EXPECT_EQ(staged->isNamed(), mode.named);
+            EXPECT_TRUE(isStagedFileName(staged->name())) << staged->name();
+            EXPECT_TRUE(staged->name().ends_with(".mov"));
+            EXPECT_EQ(read(staged->path()), "new output");
+            if (mode.named) {
+                EXPECT_EQ(namesIn(staging), std::vector<std::string>{staged->name()});
+                EXPECT_TRUE(
+                    journal.recordedByALiveProcess(fs::canonical(staging) / staged->name()));
+                // Closed for writing, and still locked against a later start's clean-up.
+                const int other = ::open(staged->path().c_str(), O_RDONLY | O_CLOEXEC);
+                EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+                ::close(other);
+                EXPECT_FALSE(removeIfUnheldLeftover(fs::canonical(staging) / staged->name()));
+            } else {
+                EXPECT_TRUE(fs::is_empty(staging));
+                EXPECT_TRUE(fs::is_empty(journal.folder()));
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(staging));
+        EXPECT_TRUE(fs::is_empty(journal.folder()));
+    }
+}
+
 TEST(InstallOutput, TakesTheFirstFreeCandidateAndNeverReplaces) {
     struct Case {
         const char* destination;
@@ -88,31 +137,40 @@ TEST(InstallOutput, TakesTheFirstFreeCandidateAndNeverReplaces) {
         {"dir.mp4", {"dir.mp4/"}, "dir 2.mp4"},
         {"link.mp4", {"link.mp4@"}, "link 2.mp4"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.destination);
-        fs::path folder = scratchDirectory("InstallOutput.Candidates");
-        for (std::string name : c.taken) {
-            if (name.back() == '/')
-                fs::create_directory(folder / name.substr(0, name.size() - 1));
-            else if (name.back() == '@')
-                fs::create_symlink(folder / "nowhere", folder / name.substr(0, name.size() - 1));
-            else
-                write(folder / name, "old " + name);
-        }
-        fs::path staged = folder / "staged.tmp";
-        write(staged, "new output");
-
-        fs::path landed = installOutput(staged, folder / c.destination, {});
-
-        EXPECT_EQ(landed, folder / c.expected);
-        EXPECT_EQ(read(landed), "new output");
-        EXPECT_FALSE(fs::exists(staged));
-        for (std::string name : c.taken) {
-            if (name.back() != '/' && name.back() != '@') {
-                EXPECT_EQ(read(folder / name), "old " + name);
+    for (const StagingMode& mode : stagingModes) {
+        const NamedFilesOnly named(mode.named);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode.label) + " " + c.destination);
+            fs::path folder = scratchDirectory("InstallOutput.Candidates");
+            const fs::path staging = scratchDirectory("InstallOutput.CandidatesStaging");
+            const InFlightJournal journal(scratchDirectory("InstallOutput.CandidatesJournal"));
+            for (std::string name : c.taken) {
+                if (name.back() == '/')
+                    fs::create_directory(folder / name.substr(0, name.size() - 1));
+                else if (name.back() == '@')
+                    fs::create_symlink(folder / "nowhere",
+                                       folder / name.substr(0, name.size() - 1));
+                else
+                    write(folder / name, "old " + name);
             }
+            {
+                const auto staged =
+                    stagedWith("new output", folder / c.destination, staging, journal);
+                fs::path landed = installOutput(*staged, folder / c.destination, {});
+
+                EXPECT_EQ(landed, folder / c.expected);
+                EXPECT_EQ(read(landed), "new output");
+                EXPECT_TRUE(fs::is_empty(staging));
+            }
+            EXPECT_EQ(read(folder / c.expected), "new output");
+            for (std::string name : c.taken) {
+                if (name.back() != '/' && name.back() != '@') {
+                    EXPECT_EQ(read(folder / name), "old " + name);
+                }
+            }
+            EXPECT_EQ(namesIn(folder).size(), c.taken.size() + 1);
+            EXPECT_TRUE(fs::is_empty(journal.folder()));
         }
-        EXPECT_EQ(namesIn(folder).size(), c.taken.size() + 1);
     }
 }
 
@@ -121,37 +179,51 @@ TEST(InstallOutput, FailsWithTheMessageWhenAllTenThousandNamesAreTaken) {
     write(folder / "Busy.mp4", "");
     for (int n = 2; n <= 10000; ++n)
         write(folder / ("Busy " + std::to_string(n) + ".mp4"), "");
-    fs::path staged = folder / "staged.tmp";
-    write(staged, "new output");
-
-    try {
-        installOutput(staged, folder / "Busy.mp4", {});
-        FAIL() << "expected a ToolError";
-    } catch (const ToolError& error) {
-        EXPECT_STREQ(error.what(), "Couldn’t find an unused filename in the selected folder.");
+    for (const StagingMode& mode : stagingModes) {
+        SCOPED_TRACE(mode.label);
+        const NamedFilesOnly named(mode.named);
+        const fs::path staging = scratchDirectory("InstallOutput.AllTakenStaging");
+        const InFlightJournal journal(scratchDirectory("InstallOutput.AllTakenJournal"));
+        {
+            const auto staged = stagedWith("new output", folder / "Busy.mp4", staging, journal);
+            try {
+                installOutput(*staged, folder / "Busy.mp4", {});
+                ADD_FAILURE() << "expected a ToolError";
+            } catch (const ToolError& error) {
+                EXPECT_STREQ(error.what(),
+                             "Couldn’t find an unused filename in the selected folder.");
+            }
+            // The staged file is still its owner's, whole.
+            EXPECT_EQ(read(staged->path()), "new output");
+        }
+        EXPECT_EQ(namesIn(folder).size(), 10000u);
+        EXPECT_TRUE(fs::is_empty(staging));
     }
-    EXPECT_EQ(read(staged), "new output");
-    EXPECT_EQ(namesIn(folder).size(), 10001u);
 }
 
 TEST(InstallOutput, CancellationBeforeTheFirstMoveTouchesNothing) {
     fs::path folder = scratchDirectory("InstallOutput.Cancelled");
-    fs::path staged = folder / "staged.tmp";
-    write(staged, "new output");
+    const InFlightJournal journal(scratchDirectory("InstallOutput.CancelledJournal"));
+    const auto staged = stagedWith("new output", folder / "Clip.mp4", folder, journal);
     std::stop_source stop;
     stop.request_stop();
 
-    EXPECT_THROW(installOutput(staged, folder / "out" / "Clip.mp4", stop.get_token()),
+    EXPECT_THROW(installOutput(*staged, folder / "out" / "Clip.mp4", stop.get_token()),
                  CancellationError);
-    EXPECT_THROW(installOutput(staged, folder / "Clip.mp4", stop.get_token()), CancellationError);
+    EXPECT_THROW(installOutput(*staged, folder / "Clip.mp4", stop.get_token()), CancellationError);
 
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"staged.tmp"});
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(read(staged->path()), "new output");
 }
 
 TEST(InstallOutput, OtherFailuresAreTheFileSystemsOwnError) {
+    const NamedFilesOnly named;
     fs::path folder = scratchDirectory("InstallOutput.Failures");
-    // The staged file is missing.
-    EXPECT_THROW(installOutput(folder / "gone.tmp", folder / "Clip.mp4", {}), fs::filesystem_error);
+    const InFlightJournal journal(scratchDirectory("InstallOutput.FailuresJournal"));
+    const auto staged = stagedWith("new output", folder / "Clip.mp4", folder, journal);
+    // Someone removed the staged file.
+    fs::remove(staged->path());
+    EXPECT_THROW(installOutput(*staged, folder / "Clip.mp4", {}), fs::filesystem_error);
 }
 
 // Permissions are left to the command line's tests, which can run as a user they bind.
@@ -187,57 +259,64 @@ TEST(CheckDestinationFolder, NamesTheFolderAndTheSystemsReason) {
 
 TEST(InstallOutput, ChecksTheFolderAgainAndKeepsTheStagedFile) {
     const fs::path folder = scratchDirectory("InstallOutput.FolderGone");
-    const fs::path staged = folder / "staged.tmp";
-    write(staged, "x");
+    const InFlightJournal journal(scratchDirectory("InstallOutput.FolderGoneJournal"));
+    const NamedFilesOnly named;
+    const auto staged = stagedWith("x", folder / "missing" / "Clip.mp4", folder, journal);
     try {
-        installOutput(staged, folder / "missing" / "Clip.mp4", {});
+        installOutput(*staged, folder / "missing" / "Clip.mp4", {});
         ADD_FAILURE() << "installed into a missing folder";
     } catch (const ToolError& error) {
         EXPECT_EQ(error.message(),
                   "Can’t save in the folder “missing”: No such file or directory.");
     }
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"staged.tmp"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{staged->name()});
 }
 
 // The staged file normally lies in a temporary directory that may be another file system.
 TEST(InstallOutput, MovesAcrossFileSystemsWithoutReplacingOrLeavingPartialCopies) {
-    fs::path folder = scratchDirectory("InstallOutput.CrossDevice");
-    fs::path other;
-    for (fs::path candidate : {fs::temp_directory_path(), fs::path("/dev/shm"), fs::path("/tmp")}) {
-        if (fs::is_directory(candidate) && ::access(candidate.c_str(), W_OK) == 0 &&
-            deviceOf(candidate) != deviceOf(folder)) {
-            other = candidate;
-            break;
-        }
-    }
+    const fs::path other = folderOnAnotherFileSystem(scratchDirectory("InstallOutput.CrossDevice"));
     if (other.empty())
-        GTEST_SKIP() << "no writable folder on another file system than " << folder
+        GTEST_SKIP() << "no writable folder on another file system than the build tree"
                      << " (tried the temporary directory, /dev/shm and /tmp)";
+    const fs::path staging = other / ("plontrim-test-staging-" + std::to_string(::getpid()));
+    for (const StagingMode& mode : stagingModes) {
+        SCOPED_TRACE(mode.label);
+        const NamedFilesOnly named(mode.named);
+        fs::remove_all(staging);
+        fs::create_directory(staging);
+        fs::path folder = scratchDirectory("InstallOutput.CrossDevice");
+        const InFlightJournal journal(scratchDirectory("InstallOutput.CrossDeviceJournal"));
+        write(folder / "Clip.mp4", "old");
+        {
+            const auto staged =
+                stagedWith(std::string(300000, 'v'), folder / "Clip.mp4", staging, journal);
+            fs::path landed = installOutput(*staged, folder / "Clip.mp4", {});
 
-    fs::path staged = other / ("plontrim-test-" + std::to_string(::getpid()) + ".mp4");
-    write(staged, std::string(300000, 'v'));
-    write(folder / "Clip.mp4", "old");
+            EXPECT_EQ(landed, folder / "Clip 2.mp4");
+            EXPECT_EQ(read(landed), std::string(300000, 'v'));
+            EXPECT_EQ(read(folder / "Clip.mp4"), "old");
+            EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"Clip 2.mp4", "Clip.mp4"}));
+            // The staged original is only a leftover once its copy is in place.
+            EXPECT_TRUE(fs::is_empty(staging));
+        }
+        EXPECT_TRUE(fs::is_empty(journal.folder()));
 
-    fs::path landed = installOutput(staged, folder / "Clip.mp4", {});
-
-    EXPECT_EQ(landed, folder / "Clip 2.mp4");
-    EXPECT_EQ(read(landed), std::string(300000, 'v'));
-    EXPECT_EQ(read(folder / "Clip.mp4"), "old");
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"Clip 2.mp4", "Clip.mp4"}));
-    EXPECT_FALSE(fs::exists(staged));
-
-    // With every name taken, the copy made beside the destination is removed again and
-    // the staged file stays for its owner.
-    fs::path busy = scratchDirectory("InstallOutput.CrossDeviceBusy");
-    write(busy / "Busy", "");
-    for (int n = 2; n <= 10000; ++n)
-        write(busy / ("Busy " + std::to_string(n)), "");
-    write(staged, "new");
-    EXPECT_THROW(installOutput(staged, busy / "Busy", {}), ToolError);
-    EXPECT_EQ(namesIn(busy).size(), 10000u);
-    EXPECT_EQ(read(staged), "new");
-
-    fs::remove(staged);
+        // With every name taken, the copy made beside the destination is removed again and
+        // the staged file stays for its owner.
+        fs::path busy = scratchDirectory("InstallOutput.CrossDeviceBusy");
+        write(busy / "Busy", "");
+        for (int n = 2; n <= 10000; ++n)
+            write(busy / ("Busy " + std::to_string(n)), "");
+        {
+            const auto staged = stagedWith("new", busy / "Busy", staging, journal);
+            EXPECT_THROW(installOutput(*staged, busy / "Busy", {}), ToolError);
+            EXPECT_EQ(namesIn(busy).size(), 10000u);
+            EXPECT_EQ(read(staged->path()), "new");
+        }
+        EXPECT_TRUE(fs::is_empty(staging));
+        EXPECT_TRUE(fs::is_empty(journal.folder()));
+    }
+    fs::remove_all(staging);
 }
 
 TEST(WithFileAccess, ReturnsTheResultAndPassesFailuresThrough) {

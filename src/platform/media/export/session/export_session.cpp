@@ -73,22 +73,24 @@ void ExportSession::exportSynchronously(const std::stop_token& stop) {
     ExportStatus outcome = ExportStatus::Completed;
     try {
         throwIfCancelled(stop);
-        if (m_outputURL.empty())
+        if (m_outputURL.empty() && m_outputFile == nullptr)
             throw MediaError("No output file was set for the export", AVERROR(EINVAL));
         if (std::find(m_supportedFileTypes.begin(), m_supportedFileTypes.end(), m_fileType) ==
             m_supportedFileTypes.end())
             throw MediaError(std::string("The ") + muxerName(m_fileType) +
                                  " container cannot hold these tracks",
                              AVERROR(EINVAL));
-        output.emplace(m_outputURL);
+        if (m_outputFile == nullptr)
+            output.emplace(m_outputURL);
         const ExportRequest request{
             m_composition.restrictedTo(m_timeRange.value_or(m_composition.timeRange())),
-            m_videoComposition, *output, m_fileType};
+            m_videoComposition, m_outputFile != nullptr ? *m_outputFile : *output, m_fileType};
         if (m_preset == ExportPreset::Passthrough)
             exportPassthrough(request, m_progress, stop);
         else
             exportReencoded(request, m_progress, stop);
-        output->close();
+        if (output)
+            output->close();
     } catch (const CancellationError&) {
         outcome = ExportStatus::Cancelled;
     } catch (...) {
@@ -96,7 +98,7 @@ void ExportSession::exportSynchronously(const std::stop_token& stop) {
         m_error = std::current_exception();
     }
     // A failed or cancelled export leaves no partial file behind, and touches nothing
-    // that it did not create.
+    // that it did not create; a file the caller gave is the caller's to remove.
     if (outcome != ExportStatus::Completed && output)
         output->remove();
     m_status = outcome;

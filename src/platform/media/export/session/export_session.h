@@ -46,6 +46,10 @@ public:
     const std::vector<MovieFileType>& supportedFileTypes() const { return m_supportedFileTypes; }
 
     void setOutputURL(const std::filesystem::path& url) { m_outputURL = url; }
+    // Writes into this file, made by the caller, instead of creating one at the output
+    // URL. The caller keeps it: it is neither closed nor removed here, and must outlive
+    // the export.
+    void setOutputFile(CreatedFile& file) { m_outputFile = &file; }
     void setOutputFileType(MovieFileType type) { m_fileType = type; }
     // The part of the composition to export; the whole of it when not set.
     void setTimeRange(const CMTimeRange& range) { m_timeRange = range; }
@@ -75,6 +79,7 @@ private:
     ExportPreset m_preset;
     std::vector<MovieFileType> m_supportedFileTypes;
     std::filesystem::path m_outputURL;
+    CreatedFile* m_outputFile = nullptr;
     MovieFileType m_fileType = MovieFileType::MPEG4;
     std::optional<CMTimeRange> m_timeRange;
     std::optional<VideoComposition> m_videoComposition;

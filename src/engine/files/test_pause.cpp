@@ -1,0 +1,14 @@
+#include "engine/files/test_pause.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+void pauseHereIfTestAsks(const char* point) {
+    static const char* const asked = std::getenv("PLONTRIM_TEST_PAUSE_AT");
+    static std::atomic<bool> paused{false};
+    if (asked == nullptr || std::strcmp(asked, point) != 0 || paused.exchange(true))
+        return;
+    std::raise(SIGSTOP);
+}
