@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 #include "cli/export_arguments.h"
 #include "engine/trim_engine.h"
+#include "platform/media/export/created_file.h"
 
 #include "support/clip_builder.h"
 #include "support/export_composition.h"
 #include "support/export_process.h"
+#include "support/file_systems.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
 #include "support/public_folder.h"
@@ -12,11 +14,69 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every name under `folder`, hidden ones too, with the size of each file.
+std::vector<std::string> everythingIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    if (!fs::exists(folder))
+        return found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string line = fs::relative(entry.path(), folder).string();
+        if (entry.is_regular_file())
+            line += " (" + std::to_string(entry.file_size()) + " bytes)";
+        found.push_back(line);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void emptyFolder(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::remove_all(entry.path());
+}
+
+// One export's surroundings, each folder fresh: where it stages, where its journal lives,
+// where its outputs go, and where the programs' own outputs are kept.
+struct ExportPlaces {
+    fs::path temporary, runtime, outputs, logs;
+
+    explicit ExportPlaces(const fs::path& root)
+        : temporary(root / "tmp"), runtime(root / "runtime"), outputs(root / "outputs"),
+          logs(root / "logs") {
+        fs::remove_all(root);
+        for (const fs::path& folder : {temporary, runtime, outputs, logs})
+            fs::create_directories(folder);
+    }
+
+    std::vector<std::pair<std::string, std::string>> environment(const std::string& pauseAt,
+                                                                 bool named) const {
+        std::vector<std::pair<std::string, std::string>> variables = {
+            {"TMPDIR", temporary.string()}, {"XDG_RUNTIME_DIR", runtime.string()}};
+        if (!pauseAt.empty())
+            variables.emplace_back("PLONTRIM_TEST_PAUSE_AT", pauseAt);
+        if (named)
+            variables.emplace_back("PLONTRIM_TEST_NAMED_FILES", "1");
+        return variables;
+    }
+
+    // A start of the command line tool that does no export: what a later run finds.
+    ProcessResult startAgain(const fs::path& source, bool named) const {
+        PausableProcess later({PLONTRIM_CLI, "check", source.string()}, environment("", named),
+                              logs.string());
+        return later.resume();
+    }
+};
 
 TEST(ExportArguments, ReadsSecondsAndMinutes) {
     struct Case {
@@ -360,6 +420,140 @@ TEST(ExportCommand, InterruptCancelsCleanlyWithStatus130) {
         EXPECT_FALSE(fs::exists(destination));
         EXPECT_EQ(stagedFilesIn(temporary), 0);
     }
+}
+
+// A process ended without its clean-up, by SIGKILL, the OOM killer or a crash, at each
+// moment of an export, into the folder of the temporary directory and into a file system
+// of its own (so that the output is copied across): the destination then holds nothing
+// but a complete export, the temporary folder nothing, and the source is untouched.
+// Unnamed files vanish with the process; named ones (where a file system has no unnamed
+// files) are what the next start removes.
+TEST(ExportCommand, AKillAtAnyMomentLeavesNothingButCompleteExports) {
+    const fs::path folder = scratchDirectory("export_command_killed");
+    const fs::path source = folder / "source.mp4";
+    fs::copy_file(fixture("gop2_9s.mp4"), source);
+    const std::string sourceBytes = contentsOf(source);
+    const ExportPlaces reference(folder / "reference");
+    const ProcessResult complete =
+        runExportProcess({PLONTRIM_CLI, "export", "--out", (reference.outputs / "out.mp4").string(),
+                          "--in", source.string(), "--start", "2"},
+                         reference.temporary.string());
+    ASSERT_EQ(complete.exitCode, 0) << complete.err;
+    const std::string exported = contentsOf(reference.outputs / "out.mp4");
+    // A build tree on a file system without unnamed files stages named files even when
+    // the test does not ask for them.
+    const bool unnamedHere = CreatedFile::unnamedIn(folder).has_value();
+
+    std::string whyNoMount;
+    std::optional<TestTmpfs> otherFileSystem = TestTmpfs::mount(folder / "mounted", whyNoMount);
+    struct Destination {
+        const char* label;
+        fs::path folder; // empty: the export's own outputs folder, beside its temporary one
+        std::vector<const char*> moments;
+    };
+    std::vector<Destination> destinations = {
+        {"same file system", {}, {"staged", "writing", "installing", "installed"}}};
+    if (otherFileSystem)
+        destinations.push_back(
+            {"another file system",
+             otherFileSystem->folder(),
+             {"staged", "writing", "installing", "copying", "copied", "installed"}});
+    for (const Destination& destination : destinations) {
+        for (bool named : {false, true}) {
+            for (const char* moment : destination.moments) {
+                SCOPED_TRACE(std::string(destination.label) +
+                             (named ? ", named, " : ", unnamed, ") + moment);
+                const ExportPlaces places(folder / "run");
+                const fs::path outputs =
+                    destination.folder.empty() ? places.outputs : destination.folder;
+                emptyFolder(outputs);
+                {
+                    PausableProcess killed({PLONTRIM_CLI, "export", "--out",
+                                            (outputs / "out.mp4").string(), "--in", source.string(),
+                                            "--start", "2"},
+                                           places.environment(moment, named), places.logs.string());
+                    ASSERT_TRUE(killed.waitUntilStopped()) << killed.result().err;
+                    killed.kill();
+                }
+                const std::string momentName = moment;
+                if (!named && unnamedHere) {
+                    // Nothing to clean up: nothing is left even before a later start.
+                    EXPECT_EQ(everythingIn(places.temporary), std::vector<std::string>{});
+                    EXPECT_EQ(everythingIn(places.runtime), std::vector<std::string>{});
+                } else {
+                    // Named files were left while they were written: proof that the
+                    // checks below would see a leftover.
+                    if (named && momentName != "installing" && momentName != "installed")
+                        EXPECT_NE(everythingIn(places.temporary).size() +
+                                      everythingIn(outputs).size(),
+                                  0u);
+                    EXPECT_EQ(places.startAgain(source, named).exitCode, 0);
+                    EXPECT_EQ(everythingIn(places.temporary), std::vector<std::string>{});
+                    EXPECT_EQ(everythingIn(places.runtime),
+                              (std::vector<std::string>{"plontrim", "plontrim/in-flight"}));
+                }
+                if (momentName == "installed") {
+                    EXPECT_EQ(everythingIn(outputs),
+                              std::vector<std::string>{
+                                  "out.mp4 (" + std::to_string(exported.size()) + " bytes)"});
+                    EXPECT_TRUE(contentsOf(outputs / "out.mp4") == exported);
+                } else {
+                    EXPECT_EQ(everythingIn(outputs), std::vector<std::string>{});
+                }
+                EXPECT_TRUE(contentsOf(source) == sourceBytes);
+            }
+        }
+    }
+    if (!otherFileSystem)
+        GTEST_SKIP() << "only the same file system was tried: " << whyNoMount;
+}
+
+// Where the files have names, a later start must tell a live export's files from a dead
+// one's: an export held while it writes, and while its copy waits beside the destination,
+// loses nothing to another start, and then completes.
+TEST(ExportCommand, ALaterStartLeavesTheFilesOfALiveExportAlone) {
+    const fs::path folder = scratchDirectory("export_command_live");
+    const fs::path source = folder / "source.mp4";
+    fs::copy_file(fixture("gop2_9s.mp4"), source);
+    std::string whyNoMount;
+    std::optional<TestTmpfs> otherFileSystem = TestTmpfs::mount(folder / "mounted", whyNoMount);
+    struct Case {
+        const char* moment;
+        fs::path outputs; // empty: beside the temporary folder
+    };
+    std::vector<Case> cases = {{"writing", {}}};
+    if (otherFileSystem)
+        cases.push_back({"copied", otherFileSystem->folder()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        const ExportPlaces places(folder / "run");
+        const fs::path outputs = c.outputs.empty() ? places.outputs : c.outputs;
+        PausableProcess live({PLONTRIM_CLI, "export", "--out", (outputs / "out.mp4").string(),
+                              "--in", source.string()},
+                             places.environment(c.moment, true), places.logs.string());
+        ASSERT_TRUE(live.waitUntilStopped()) << live.result().err;
+        const std::vector<std::string> staging = everythingIn(places.temporary);
+        const std::vector<std::string> beside = everythingIn(outputs);
+        ASSERT_EQ(staging.size(), 1u);
+        EXPECT_EQ(beside.size(), c.outputs.empty() ? 0u : 1u);
+
+        EXPECT_EQ(places.startAgain(source, true).exitCode, 0);
+        EXPECT_EQ(everythingIn(places.temporary), staging);
+        EXPECT_EQ(everythingIn(outputs), beside);
+
+        const ProcessResult finished = live.resume();
+        EXPECT_EQ(finished.exitCode, 0) << finished.err;
+        EXPECT_EQ(finished.out, (outputs / "out.mp4").string() + "\n");
+        EXPECT_EQ(everythingIn(outputs).size(), 1u);
+        const media_probe::File probed = media_probe::probe(outputs / "out.mp4");
+        const auto video = probed.packetsOf(probed.streamOf(AVMEDIA_TYPE_VIDEO));
+        EXPECT_NEAR(video.back().endSeconds(), 9.0, 0.04);
+        EXPECT_TRUE(fs::is_empty(places.temporary));
+        EXPECT_TRUE(fs::is_empty(places.runtime / "plontrim" / "in-flight"));
+    }
+    if (!otherFileSystem)
+        GTEST_SKIP() << "the copy beside another file system's destination was not tried: "
+                     << whyNoMount;
 }
 
 } // namespace

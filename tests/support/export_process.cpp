@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <grp.h>
+#include <iterator>
 #include <poll.h>
 #include <pwd.h>
 #include <stdexcept>
@@ -131,4 +134,93 @@ std::optional<UnprivilegedUser> unprivilegedUser() {
 ProcessResult runProcessAs(const UnprivilegedUser& user, const std::vector<std::string>& command,
                            const std::string& temporaryDirectory) {
     return runChild({command, temporaryDirectory, "", 0, false, user});
+}
+
+namespace {
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+PausableProcess::PausableProcess(
+    const std::vector<std::string>& command,
+    const std::vector<std::pair<std::string, std::string>>& environment,
+    const std::string& outputFolder)
+    : m_outPath(outputFolder + "/stdout"), m_errPath(outputFolder + "/stderr") {
+    const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || err < 0)
+        throw std::runtime_error("cannot open the output files in " + outputFolder);
+    m_pid = fork();
+    if (m_pid < 0)
+        throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out);
+    close(err);
+}
+
+PausableProcess::~PausableProcess() {
+    if (!m_ended)
+        kill();
+}
+
+bool PausableProcess::waitUntilStopped() {
+    if (m_ended)
+        return false;
+    int status = 0;
+    while (waitpid(m_pid, &status, WUNTRACED) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    if (WIFSTOPPED(status))
+        return true;
+    m_status = status;
+    m_ended = true;
+    return false;
+}
+
+void PausableProcess::kill() {
+    if (m_ended)
+        return;
+    ::kill(m_pid, SIGKILL);
+    finish();
+}
+
+ProcessResult PausableProcess::resume() {
+    if (!m_ended)
+        ::kill(m_pid, SIGCONT);
+    return finish();
+}
+
+ProcessResult PausableProcess::finish() {
+    if (!m_ended) {
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0)
+            if (errno != EINTR)
+                throw std::runtime_error("waitpid failed");
+        m_status = status;
+        m_ended = true;
+    }
+    return result();
+}
+
+ProcessResult PausableProcess::result() const {
+    ProcessResult result;
+    result.exitCode = WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
+    result.out = readWhole(m_outPath);
+    result.err = readWhole(m_errPath);
+    return result;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // Runs a program to completion with TMPDIR set to `temporaryDirectory`.
@@ -35,3 +36,33 @@ std::optional<UnprivilegedUser> unprivilegedUser();
 // Runs a program to completion as `user`, with TMPDIR set.
 ProcessResult runProcessAs(const UnprivilegedUser& user, const std::vector<std::string>& command,
                            const std::string& temporaryDirectory);
+
+// A program started with these variables added to this process's environment, its outputs
+// going to files, for a test that stops it at a pause point (PLONTRIM_TEST_PAUSE_AT) and
+// then kills it or lets it go on. Killed when the object dies, if still running.
+class PausableProcess {
+public:
+    PausableProcess(const std::vector<std::string>& command,
+                    const std::vector<std::pair<std::string, std::string>>& environment,
+                    const std::string& outputFolder);
+    ~PausableProcess();
+    PausableProcess(const PausableProcess&) = delete;
+    PausableProcess& operator=(const PausableProcess&) = delete;
+
+    // Waits until it has stopped itself (true) or ended (false, with its result kept).
+    bool waitUntilStopped();
+    // Ends it with SIGKILL, as a crash or the OOM killer would, and reaps it.
+    void kill();
+    // Lets a stopped process go on and waits for its end.
+    ProcessResult resume();
+    // Its result once it has ended.
+    ProcessResult result() const;
+
+private:
+    ProcessResult finish();
+
+    pid_t m_pid = -1;
+    std::string m_outPath, m_errPath;
+    int m_status = 0;
+    bool m_ended = false;
+};

@@ -1,7 +1,10 @@
 #include "support/file_systems.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,4 +55,19 @@ uintmax_t sizeOfFileBeingWritten(const fs::path& folder, const std::string& suff
             return entry.file_size();
     }
     return 0;
+}
+
+std::optional<TestTmpfs> TestTmpfs::mount(const fs::path& folder, std::string& whyNot) {
+    fs::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256m,mode=0755") !=
+        0) {
+        whyNot = "cannot mount a tmpfs on " + folder.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return TestTmpfs(folder);
+}
+
+TestTmpfs::~TestTmpfs() {
+    if (!m_folder.empty())
+        ::umount2(m_folder.c_str(), MNT_DETACH);
 }

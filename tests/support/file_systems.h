@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // A writable folder on another file system than `folder` (the temporary directory,
@@ -26,3 +27,24 @@ private:
 // "FOLDER/#INODE (deleted)"), or of a named file there ending in `suffix`; 0 when there is
 // neither.
 uintmax_t sizeOfFileBeingWritten(const std::filesystem::path& folder, const std::string& suffix);
+
+// A small tmpfs mounted on an empty folder for one test, unmounted again with the object:
+// another file system to export to. Mounting takes privileges a test may not have.
+class TestTmpfs {
+public:
+    // None, with the system's reason in `whyNot`, when the mount is refused.
+    static std::optional<TestTmpfs> mount(const std::filesystem::path& folder, std::string& whyNot);
+    TestTmpfs(TestTmpfs&& other) noexcept : m_folder(std::move(other.m_folder)) {
+        other.m_folder.clear();
+    }
+    TestTmpfs& operator=(TestTmpfs&&) = delete;
+    TestTmpfs(const TestTmpfs&) = delete;
+    TestTmpfs& operator=(const TestTmpfs&) = delete;
+    ~TestTmpfs();
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+private:
+    explicit TestTmpfs(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+    std::filesystem::path m_folder;
+};

@@ -1,12 +1,12 @@
 #include "engine/export/progress_monitor.h"
 #include "engine/export/reencode_layout.h"
 #include "engine/files/output_files.h"
-#include "engine/files/test_pause.h"
 #include "engine/files/tool_error.h"
 #include "engine/inspected_tracks.h"
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "platform/base/cancellation.h"
+#include "platform/base/test_pause.h"
 #include "platform/media/composition/composition.h"
 #include "platform/media/export/session/export_session.h"
 #include "platform/media/input/asset.h"
@@ -126,14 +126,8 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         session->setOutputFileType(type);
         session->setTimeRange(CMTimeRange::make(CMTime::zero(), cursor));
 
-        const ProgressMonitor monitor(
-            [&session] {
-                const float fraction = session->progress();
-                if (fraction >= 0.5f)
-                    pauseHereIfTestAsks("writing");
-                return fraction;
-            },
-            progress, reencode ? "Re-encoding video…" : "Copying original media…");
+        const ProgressMonitor monitor([&session] { return session->progress(); }, progress,
+                                      reencode ? "Re-encoding video…" : "Copying original media…");
         session->exportSynchronously(stop);
         const bool completed = session->status() == ExportStatus::Completed;
 

@@ -1,9 +1,9 @@
 #include "engine/files/no_replace_move.h"
 
-#include "engine/files/test_pause.h"
 #include "model/uuid.h"
 #include "platform/base/cancellation.h"
 #include "platform/base/file_descriptor.h"
+#include "platform/base/test_pause.h"
 #include "platform/media/av/media_error.h"
 
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "engine/files/output_files.h"
 
 #include "engine/files/no_replace_move.h"
-#include "engine/files/test_pause.h"
 #include "engine/files/tool_error.h"
 #include "model/uuid.h"
 #include "platform/base/cancellation.h"
+#include "platform/base/test_pause.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,5 +1,7 @@
 #include "platform/media/export/export_job.h"
 
+#include "platform/base/test_pause.h"
+
 #include <algorithm>
 
 void ExportProgress::advance(float fraction) {
@@ -7,4 +9,6 @@ void ExportProgress::advance(float fraction) {
     float current = m_fraction.load();
     while (fraction > current && !m_fraction.compare_exchange_weak(current, fraction)) {
     }
+    if (fraction >= 0.5f)
+        pauseHereIfTestAsks("writing");
 }

@@ -1,4 +1,4 @@
-#include "engine/files/test_pause.h"
+#include "platform/base/test_pause.h"
 
 #include <atomic>
 #include <csignal>
