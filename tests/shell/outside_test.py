@@ -282,6 +282,69 @@ class EndToEnd(OutsideTest):
         self.assertAlmostEqual(probe_duration(chosen), 16.0, delta=0.1)
 
 
+def stopped(process):
+    """Whether the process has stopped itself (a pause point asked for by the test)."""
+    with open("/proc/%d/stat" % process.pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+def staged_files():
+    return [n for n in os.listdir(box.env["TMPDIR"]) if n.startswith("plon-")]
+
+
+class KilledMidExport(OutsideTest):
+    def test_a_kill_mid_export_leaves_nothing_behind(self):
+        """The app killed while it writes the export, as a crash or the OOM killer would:
+        the destination holds nothing and the temporary folder no staged file, at once
+        where files can be unnamed, and after the next start where they have names."""
+        for named in (False, True):
+            with self.subTest(named=named):
+                sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
+                source = os.path.join(sources, "clip.mp4")
+                subprocess.run(["cp", fixture("gop2_9s.mp4"), source], check=True)
+                with open(source, "rb") as original:
+                    source_bytes = original.read()
+                destination = tempfile.mkdtemp(prefix="plontrim-saved-")
+                self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
+
+                env = dict(box.env, PLONTRIM_TEST_PAUSE_AT="writing")
+                if named:
+                    env["PLONTRIM_TEST_NAMED_FILES"] = "1"
+                app = subprocess.Popen([PLONTRIM, source], env=env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+                try:
+                    find("push button", "clip.mp4")
+                    press_opening_a_panel(find("push button", "Export…"))
+                    dialog = wait_for(lambda: next((n for n in walk(application())
+                                                    if n.getRoleName() == "dialog"
+                                                    and showing(n)), None), what="the save panel")
+                    name_field = next(n for n in walk(dialog) if n.getRoleName() == "text"
+                                      and showing(n)
+                                      and "clip Trimmed" in n.queryText().getText(0, -1))
+                    name_field.queryEditableText().setTextContents(
+                        os.path.join(destination, "clip Trimmed.mp4"))
+                    press_opening_a_panel(next(n for n in walk(dialog)
+                                               if n.getRoleName() == "push button"
+                                               and n.name == "Save"))
+                    wait_for(lambda: stopped(app), timeout=60, what="the export to be half written")
+                finally:
+                    app.kill()
+                    app.communicate(timeout=30)
+
+                self.assertEqual(os.listdir(destination), [])
+                if named:
+                    self.assertNotEqual(staged_files(), [], "a named staged file was written")
+                    later = RunningApp()
+                    try:
+                        wait_for(lambda: box.windows() == [("PlonTrim", 770, 418)],
+                                 what="the welcome window")
+                    finally:
+                        later.close()
+                self.assertEqual(staged_files(), [], "no staged file is left")
+                with open(source, "rb") as after:
+                    self.assertTrue(after.read() == source_bytes, "the source is untouched")
+
+
 if __name__ == "__main__":
     try:
         result = unittest.main(exit=False, verbosity=2).result
