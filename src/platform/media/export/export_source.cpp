@@ -13,11 +13,14 @@ AVMediaType avMediaType(MediaType type) {
                                       : AVMEDIA_TYPE_UNKNOWN;
 }
 
-// Some sample descriptions leave what the muxer must write to the stream's own headers
-// (an MPEG-4 Visual track's picture size) to the bitstream.
+// Some sample descriptions leave what the muxer must write to the stream's own headers to
+// the bitstream: an MPEG-4 Visual track's picture size, a VP9 track's pixel format (the
+// muxer rebuilds 'vpcC' from the bit depth and chroma subsampling it implies, and without
+// one writes an empty box that readers refuse).
 bool lacksParameters(const AVCodecParameters& parameters) {
     if (parameters.codec_type == AVMEDIA_TYPE_VIDEO)
-        return parameters.width <= 0 || parameters.height <= 0;
+        return parameters.width <= 0 || parameters.height <= 0 ||
+               (parameters.codec_id == AV_CODEC_ID_VP9 && parameters.format < 0);
     return parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0;
 }
 

@@ -6,6 +6,7 @@
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
+#include "support/sample_entry_boxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,27 @@ const Packet* audioAfter(const std::vector<Packet>& audio, double seconds) {
         if (packet.ptsSeconds() > seconds)
             return &packet;
     return nullptr;
+}
+
+// The boxes the muxer rebuilds from the codec parameters rather than copying them whole.
+void expectSameConfigurationBoxes(const fs::path& source, const fs::path& copy) {
+    const std::vector<sample_entry_boxes::Track> from = sample_entry_boxes::read(source);
+    const std::vector<sample_entry_boxes::Track> to = sample_entry_boxes::read(copy);
+    for (const char* handler : {"vide", "soun"}) {
+        if (std::none_of(from.begin(), from.end(),
+                         [&](const sample_entry_boxes::Track& t) { return t.handler == handler; }))
+            continue;
+        const auto& original = sample_entry_boxes::first(from, handler).boxes;
+        const auto& copied = sample_entry_boxes::first(to, handler).boxes;
+        for (const char* type : {"avcC", "hvcC", "vpcC", "av1C", "dOps", "dfLa"}) {
+            const auto own = original.find(type);
+            if (own == original.end())
+                continue;
+            const auto written = copied.find(type);
+            ASSERT_NE(written, copied.end()) << type;
+            EXPECT_EQ(written->second, own->second) << type;
+        }
+    }
 }
 
 TEST(PassthroughExport, CopiesTheShownPacketsOfEachRangeUnchangedAndEndToEnd) {
@@ -170,6 +192,7 @@ TEST(PassthroughExport, WritesHevcAsHvc1ThatFfmpegDecodes) {
     const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
     EXPECT_EQ(video.codec, "hevc");
     EXPECT_EQ(video.tag, "hvc1");
+    expectSameConfigurationBoxes(source, out);
     EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
 }
 
@@ -187,9 +210,9 @@ TEST(PassthroughExport, WritesTheContainerAskedForWithoutATimecodeTrack) {
     EXPECT_EQ(mpeg4.streams.size(), 2u);
 }
 
-// Formats whose copy the container's defaults would get wrong: a sample description that
-// leaves the picture size to the bitstream, and ProRes flavours that share one codec id and
-// differ only in their tag.
+// Formats whose copy the container's defaults would get wrong: sample descriptions that
+// leave the picture size or the pixel format to the bitstream, and ProRes flavours that
+// share one codec id and differ only in their tag.
 TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
     struct Case {
         const char* source;
@@ -199,7 +222,8 @@ TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
     for (const Case& c : {Case{"mpeg4_visual.mp4", MovieFileType::MPEG4, "out.mp4"},
                           Case{"mpeg4_visual.mp4", MovieFileType::QuickTimeMovie, "out.mov"},
                           Case{"prores_proxy.mov", MovieFileType::QuickTimeMovie, "out.mov"},
-                          Case{"prores_4444.mov", MovieFileType::QuickTimeMovie, "out.mov"}}) {
+                          Case{"prores_4444.mov", MovieFileType::QuickTimeMovie, "out.mov"},
+                          Case{"vp9.mp4", MovieFileType::MPEG4, "out.mp4"}}) {
         SCOPED_TRACE(std::string(c.source) + " to " + c.output);
         const fs::path source = fixture(c.source);
         const media_probe::File original = media_probe::probe(source);
@@ -222,6 +246,7 @@ TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
         ASSERT_EQ(video.size(), expected.size());
         for (size_t i = 0; i < video.size(); ++i)
             EXPECT_EQ(video[i].hash, expected[i].hash) << "packet " << i;
+        expectSameConfigurationBoxes(source, out);
         EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
     }
 }

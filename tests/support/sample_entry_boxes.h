@@ -1,0 +1,28 @@
+#pragma once
+
+// The boxes inside each track's sample description of an MPEG-4 or QuickTime file, read from
+// the file's own bytes: libavformat keeps only the parts of them it understands, so a box
+// the muxer wrote wrong can look right through it.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sample_entry_boxes {
+
+struct Track {
+    std::string handler; // "vide", "soun"
+    // The boxes inside its first sample entry ('vpcC', 'avcC', 'dOps', ...), each whole
+    // with its header, by type.
+    std::map<std::string, std::vector<uint8_t>> boxes;
+};
+
+// The tracks in file order.
+std::vector<Track> read(const std::filesystem::path& file);
+
+// The first track with that handler; throws when there is none.
+const Track& first(const std::vector<Track>& tracks, const std::string& handler);
+
+} // namespace sample_entry_boxes
