@@ -9,6 +9,7 @@
 #include "platform/base/test_pause.h"
 #include "platform/media/composition/composition.h"
 #include "platform/media/export/session/export_session.h"
+#include "platform/media/export/written_file_check.h"
 #include "platform/media/input/asset.h"
 
 #include <algorithm>
@@ -55,6 +56,16 @@ InspectedTracks::Tracks sourceTracks(const fs::path& url) {
         return tracks;
     } catch (const MediaError& error) {
         throw error.inFile(url.filename().string());
+    }
+}
+
+// A written file that does not read back as written is a failure of the export itself, not
+// one of the library's to pass through.
+[[noreturn]] void rethrowSessionError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const WrittenFileMismatch&) {
+        throw ToolError("The new video didn’t come out right, so it wasn’t saved.");
     }
 }
 
@@ -138,7 +149,7 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
             return installOutput(staged, destination, stop);
         }
         if (std::exception_ptr error = session->error())
-            std::rethrow_exception(error);
+            rethrowSessionError(error);
         throw ToolError("The export did not complete.");
     });
 }

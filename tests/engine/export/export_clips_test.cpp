@@ -204,6 +204,22 @@ TEST_F(ExportClips, PlatformFailuresPassThroughUnwrapped) {
     EXPECT_EQ(stagedFilesIn(m_temporary), 0);
 }
 
+// The muxer leaves out a sample with nothing in it, so the file holds one sample less than
+// was handed to it: reading it back tells, and nothing is saved.
+TEST_F(ExportClips, AFileThatDoesNotReadBackAsWrittenIsNotSaved) {
+    const fs::path destination = m_folder / "out.mp4";
+    try {
+        TrimEngine::exportClips({clip("empty_audio_sample.mp4")}, destination, false, {});
+        ADD_FAILURE() << "saved a file with a sample missing";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.message(), "The new video didn’t come out right, so it wasn’t saved.");
+    }
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1)
+        << "only the temporary folder is left";
+}
+
 TEST_F(ExportClips, AMissingDestinationFolderIsNamedWithTheSystemsReason) {
     try {
         TrimEngine::exportClips({clip("gop2_9s.mp4", 0, 2)}, m_folder / "missing" / "out.mp4",

@@ -129,15 +129,28 @@ void MovieWriter::open() {
     // sample: over half a million for a 2-hour file); the buffer is for gathering them.
     m_context->flush_packets = 0;
     checkAv(avformat_write_header(m_context.get(), nullptr), outputFileContext);
+    // In the time bases the muxer settled on, which packets are written in.
+    m_written.clear();
+    for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        m_written.emplace_back(m_context->streams[i]->time_base);
+}
+
+void MovieWriter::tally(const AVPacket* packet) {
+    if (packet->stream_index < 0 || static_cast<size_t>(packet->stream_index) >= m_written.size())
+        return; // the muxer refuses it
+    m_written[static_cast<size_t>(packet->stream_index)].add(
+        packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, packet->dts);
 }
 
 void MovieWriter::write(AVPacket* packet) {
     std::lock_guard lock(m_mutex);
+    tally(packet);
     checkAv(av_interleaved_write_frame(m_context.get(), packet), outputFileContext);
 }
 
 void MovieWriter::writeInOrder(AVPacket* packet) {
     std::lock_guard lock(m_mutex);
+    tally(packet);
     const int status = av_write_frame(m_context.get(), packet);
     av_packet_unref(packet);
     checkAv(status, outputFileContext);
@@ -148,4 +161,8 @@ void MovieWriter::finish() {
     checkAv(av_write_trailer(m_context.get()), outputFileContext);
     avio_flush(m_output.get());
     checkAv(m_output->error, outputFileContext);
+    std::vector<SampleTally> written;
+    for (const SampleCounter& track : m_written)
+        written.push_back(track.tally());
+    checkWrittenFile(m_url, written);
 }

@@ -3,6 +3,7 @@
 #include "platform/media/av/av_handles.h"
 #include "platform/media/av/display_matrix.h"
 #include "platform/media/export/created_file.h"
+#include "platform/media/export/written_file_check.h"
 #include "platform/media/types/geometry.h"
 #include "platform/media/types/movie_file_type.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The muxer's short name for a file type ("mov", "mp4").
 const char* muxerName(MovieFileType type);
@@ -43,7 +45,8 @@ public:
     // streams: the muxer writes it at once, without queueing it to interleave.
     void writeInOrder(AVPacket* packet);
     // Writes the index and hands every byte to the file; complete once its creator has
-    // closed it.
+    // closed it. Then reads the file back and throws WrittenFileMismatch unless each track
+    // holds the samples handed over, with their presentation times and durations.
     void finish();
 
     AVFormatContext* context() const { return m_context.get(); }
@@ -55,10 +58,12 @@ private:
     };
     static int writeOut(void* opaque, uint8_t* data, int size);
     static int64_t seekOut(void* opaque, int64_t offset, int whence);
+    void tally(const AVPacket* packet);
 
     std::filesystem::path m_url;
     int m_file;
     OutputFormatContext m_context;
     std::unique_ptr<AVIOContext, OutputDeleter> m_output;
     std::mutex m_mutex;
+    std::vector<SampleCounter> m_written; // per stream
 };

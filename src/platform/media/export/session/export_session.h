@@ -65,8 +65,9 @@ public:
     void exportSynchronously(const std::stop_token& stop);
 
     ExportStatus status() const { return m_status.load(); }
-    // Why the export failed (MediaError or the file system's error), once it has returned;
-    // null otherwise.
+    // Why the export failed (MediaError, the file system's error, or WrittenFileMismatch
+    // when the finished file did not read back as written), once it has returned; null
+    // otherwise.
     std::exception_ptr error() const { return m_error; }
     // From 0 to 1.
     float progress() const { return m_progress.fraction(); }

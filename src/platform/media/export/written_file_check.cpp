@@ -1,0 +1,195 @@
+#include "platform/media/export/written_file_check.h"
+
+#include "platform/base/file_descriptor.h"
+#include "platform/media/av/av_handles.h"
+#include "platform/media/types/int128.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int readBufferSize = 64 * 1024;
+
+// The file as the demuxer reads it. Once its header has been parsed, only sample data is
+// asked for, which the check does not look at: those reads are answered without copying a
+// byte, so that checking a file costs its tables, not its size. A read past the end still
+// fails, so a file cut short is read as such.
+class TableReader {
+public:
+    explicit TableReader(const std::filesystem::path& file)
+        : m_file(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (!m_file.isOpen())
+            throw MediaError(outputFileContext, AVERROR(errno));
+        struct stat info {};
+        if (::fstat(m_file.get(), &info) != 0)
+            throw MediaError(outputFileContext, AVERROR(errno));
+        m_size = info.st_size;
+    }
+
+    void skipSampleData() { m_skipping = true; }
+
+    static int read(void* opaque, uint8_t* data, int size) {
+        auto* self = static_cast<TableReader*>(opaque);
+        const int64_t left = self->m_size - self->m_position;
+        if (left <= 0)
+            return AVERROR_EOF;
+        const int wanted = static_cast<int>(std::min<int64_t>(size, left));
+        if (self->m_skipping) {
+            self->m_position += wanted;
+            return wanted;
+        }
+        for (;;) {
+            const ssize_t count = ::pread(self->m_file.get(), data, wanted, self->m_position);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return AVERROR(errno);
+            if (count == 0)
+                return AVERROR_EOF;
+            self->m_position += count;
+            return static_cast<int>(count);
+        }
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<TableReader*>(opaque);
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return self->m_size;
+        case SEEK_SET:
+            self->m_position = offset;
+            return offset;
+        case SEEK_CUR:
+            self->m_position += offset;
+            return self->m_position;
+        case SEEK_END:
+            self->m_position = self->m_size + offset;
+            return self->m_position;
+        default:
+            return AVERROR(EINVAL);
+        }
+    }
+
+private:
+    FileDescriptor m_file;
+    int64_t m_size = 0;
+    int64_t m_position = 0;
+    bool m_skipping = false;
+};
+
+struct InputDeleter {
+    void operator()(AVIOContext* context) const {
+        av_freep(&context->buffer);
+        avio_context_free(&context);
+    }
+};
+
+// Whether two times, each in its own time base, are the same instant.
+bool sameTime(int64_t a, AVRational aBase, int64_t b, AVRational bBase) {
+    return Int128(a) * aBase.num * bBase.den == Int128(b) * bBase.num * aBase.den;
+}
+
+std::string trackName(size_t index) {
+    return "track " + std::to_string(index + 1);
+}
+
+} // namespace
+
+SampleCounter::SampleCounter(AVRational timeBase) {
+    m_tally.timeBase = timeBase;
+}
+
+void SampleCounter::add(int64_t pts, int64_t dts) {
+    if (dts == AV_NOPTS_VALUE)
+        dts = pts;
+    if (m_tally.samples == 0)
+        m_firstDts = dts;
+    m_tally.samples += 1;
+    m_tally.firstPts = std::min(m_tally.firstPts, pts);
+    m_tally.lastPts = std::max(m_tally.lastPts, pts);
+    m_tally.durationBeforeLast = dts - m_firstDts;
+}
+
+std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file) {
+    TableReader reader(file);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(readBufferSize));
+    std::unique_ptr<AVIOContext, InputDeleter> input(
+        buffer ? avio_alloc_context(buffer, readBufferSize, 0, &reader, &TableReader::read, nullptr,
+                                    &TableReader::seek)
+               : nullptr);
+    if (!input) {
+        av_free(buffer);
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        throw MediaError(outputFileContext, AVERROR(ENOMEM));
+    raw->pb = input.get();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NOPARSE;
+    const int status = avformat_open_input(&raw, nullptr, nullptr, nullptr);
+    InputFormatContext context(raw);
+    checkAv(status, outputFileContext);
+    reader.skipSampleData();
+
+    std::vector<SampleCounter> tracks;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        tracks.emplace_back(context->streams[i]->time_base);
+    Packet packet = makePacket();
+    for (;;) {
+        const int read = av_read_frame(context.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        checkAv(read, outputFileContext);
+        const PacketUnref unref{packet.get()};
+        // A sample the tables place beyond the end of the file.
+        if ((packet->flags & AV_PKT_FLAG_CORRUPT) != 0)
+            throw MediaError(outputFileContext, AVERROR_EOF);
+        const auto stream = static_cast<size_t>(packet->stream_index);
+        if (stream >= tracks.size())
+            throw MediaError(outputFileContext, AVERROR_INVALIDDATA);
+        tracks[stream].add(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, packet->dts);
+    }
+    std::vector<SampleTally> tallies;
+    for (const SampleCounter& track : tracks)
+        tallies.push_back(track.tally());
+    return tallies;
+}
+
+void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written) {
+    std::vector<SampleTally> read;
+    try {
+        read = tallyWrittenFile(file);
+    } catch (const MediaError& error) {
+        throw WrittenFileMismatch(std::string("the file cannot be read back: ") + error.what());
+    }
+    if (read.size() != written.size())
+        throw WrittenFileMismatch(std::to_string(read.size()) + " tracks read back, " +
+                                  std::to_string(written.size()) + " written");
+    for (size_t i = 0; i < written.size(); ++i) {
+        const SampleTally& in = written[i];
+        const SampleTally& out = read[i];
+        if (out.samples != in.samples)
+            throw WrittenFileMismatch(trackName(i) + ": " + std::to_string(out.samples) +
+                                      " samples read back, " + std::to_string(in.samples) +
+                                      " written");
+        if (in.samples == 0)
+            continue;
+        auto differs = [&](int64_t a, int64_t b) {
+            return !sameTime(a, out.timeBase, b, in.timeBase);
+        };
+        if (differs(out.firstPts, in.firstPts) || differs(out.lastPts, in.lastPts) ||
+            differs(out.durationBeforeLast, in.durationBeforeLast))
+            throw WrittenFileMismatch(
+                trackName(i) + ": shown from " + std::to_string(out.firstPts) + " to " +
+                std::to_string(out.lastPts) + ", " + std::to_string(out.durationBeforeLast) +
+                " before the last sample, read back (time base " +
+                std::to_string(out.timeBase.num) + "/" + std::to_string(out.timeBase.den) +
+                "); from " + std::to_string(in.firstPts) + " to " + std::to_string(in.lastPts) +
+                ", " + std::to_string(in.durationBeforeLast) + " written (time base " +
+                std::to_string(in.timeBase.num) + "/" + std::to_string(in.timeBase.den) + ")");
+    }
+}

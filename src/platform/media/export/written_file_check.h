@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+// One track's samples as counted on their way into a movie file, or out of it, in the
+// track's time base: how many, the earliest and latest presentation times, and the summed
+// durations of every sample but the last, as a movie file records them: each lasting until
+// the next one's decode time (a gap or an overlap between samples cannot be stored
+// otherwise). The last sample's own duration the demuxer does not read back as stored but
+// from the track's presented length, rounded to the movie's time scale.
+struct SampleTally {
+    AVRational timeBase{0, 1};
+    int64_t samples = 0;
+    int64_t firstPts = std::numeric_limits<int64_t>::max();
+    int64_t lastPts = std::numeric_limits<int64_t>::min();
+    int64_t durationBeforeLast = 0;
+};
+
+// Tallies a track's samples one by one, in decode order.
+class SampleCounter {
+public:
+    explicit SampleCounter(AVRational timeBase);
+    void add(int64_t pts, int64_t dts);
+    const SampleTally& tally() const { return m_tally; }
+
+private:
+    SampleTally m_tally;
+    int64_t m_firstDts = 0;
+};
+
+// A finished file that does not hold what was written into it; says how it differs.
+class WrittenFileMismatch : public std::runtime_error {
+public:
+    explicit WrittenFileMismatch(const std::string& difference) : std::runtime_error(difference) {}
+};
+
+// The tracks of a finished movie file as the demuxer reads them back: from its sample tables,
+// without reading the samples' bytes. Throws MediaError when the file cannot be read.
+std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file);
+
+// Reads the file back and throws WrittenFileMismatch unless it has exactly the written tracks,
+// each with the same samples at the same times.
+void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written);
