@@ -2,15 +2,19 @@
 // 3-minute 1080p30 file of the inspection benchmark (made once if missing):
 //   - passthrough of 110 s of it, against `ffmpeg -ss -to -c copy` of the same range and
 //     against `cp` of a file of the output's size;
-//   - the peak memory of the export.
+//   - the peak memory of the export;
+//   - the cost of reading the finished file back to check it, which that passthrough
+//     includes, as a share of the passthrough's time.
 // Re-encoding has a benchmark of its own (reencode_bench).
 // The files live in PLONTRIM_BENCH_MEDIA (default: "media" beside this program). Run from
 // an optimised build without sanitizers.
 // Usage: export_bench [--cli PATH] [--runs N]
 
+#include "platform/media/export/written_file_check.h"
 #include "support/bench_tools.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +55,7 @@ int main(int argc, char* argv[]) {
         const std::vector<std::string> ffmpegCopy = {
             "ffmpeg", "-nostdin",      "-v", "error", "-ss", "10",           "-to", "120",
             "-i",     source.string(), "-c", "copy",  "-y",  theirs.string()};
-        std::vector<double> oursTimes, ffmpegTimes, cpTimes;
+        std::vector<double> oursTimes, ffmpegTimes, cpTimes, checkTimes;
         long passthroughPeak = 0;
         run(passthrough);
         run(ffmpegCopy);
@@ -62,6 +66,13 @@ int main(int argc, char* argv[]) {
             passthroughPeak = std::max(passthroughPeak, mine.peakKilobytes);
             ffmpegTimes.push_back(run(ffmpegCopy).seconds);
             cpTimes.push_back(run({"cp", ours.string(), copied.string()}).seconds);
+            // What the export does once its file is finished: one read back and a comparison.
+            const std::vector<SampleTally> written = tallyWrittenFile(ours);
+            const auto checkStart = std::chrono::steady_clock::now();
+            checkWrittenFile(ours, written);
+            checkTimes.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - checkStart)
+                    .count());
         }
         const double passthroughSeconds = median(oursTimes);
         const double copyRatio = passthroughSeconds / median(ffmpegTimes);
@@ -73,6 +84,9 @@ int main(int argc, char* argv[]) {
         std::printf("  ratio to ffmpeg %.3f (goal <= 1.0), to cp %.3f (goal <= 1.2), peak %.1f MB "
                     "(goal < 64)\n",
                     copyRatio, cpRatio, double(passthroughPeak) / 1024);
+        std::printf(
+            "  reading it back to check it %.1f ms, %.1f %% of the passthrough (goal < 5 %%)\n",
+            median(checkTimes) * 1e3, 100 * median(checkTimes) / passthroughSeconds);
         fs::remove_all(work);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
