@@ -211,8 +211,9 @@ TEST(PassthroughExport, WritesTheContainerAskedForWithoutATimecodeTrack) {
 }
 
 // Formats whose copy the container's defaults would get wrong: sample descriptions that
-// leave the picture size or the pixel format to the bitstream, and ProRes flavours that
-// share one codec id and differ only in their tag.
+// leave the picture size or the pixel format to the bitstream, configuration boxes the
+// muxer writes anew (VP9, AV1, Opus), and ProRes flavours that share one codec id and
+// differ only in their tag.
 TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
     struct Case {
         const char* source;
@@ -223,7 +224,8 @@ TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
                           Case{"mpeg4_visual.mp4", MovieFileType::QuickTimeMovie, "out.mov"},
                           Case{"prores_proxy.mov", MovieFileType::QuickTimeMovie, "out.mov"},
                           Case{"prores_4444.mov", MovieFileType::QuickTimeMovie, "out.mov"},
-                          Case{"vp9.mp4", MovieFileType::MPEG4, "out.mp4"}}) {
+                          Case{"vp9.mp4", MovieFileType::MPEG4, "out.mp4"},
+                          Case{"av1.mp4", MovieFileType::MPEG4, "out.mp4"}}) {
         SCOPED_TRACE(std::string(c.source) + " to " + c.output);
         const fs::path source = fixture(c.source);
         const media_probe::File original = media_probe::probe(source);
