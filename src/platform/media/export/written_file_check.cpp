@@ -31,6 +31,7 @@ public:
     }
 
     void skipSampleData() { m_skipping = true; }
+    int64_t size() const { return m_size; }
 
     static int read(void* opaque, uint8_t* data, int size) {
         auto* self = static_cast<TableReader*>(opaque);
@@ -109,12 +110,14 @@ void SampleCounter::add(int64_t pts, int64_t dts) {
     if (m_tally.samples == 0)
         m_firstDts = dts;
     m_tally.samples += 1;
+    m_tally.reordered = m_tally.reordered || pts != dts;
     m_tally.firstPts = std::min(m_tally.firstPts, pts);
     m_tally.lastPts = std::max(m_tally.lastPts, pts);
     m_tally.durationBeforeLast = dts - m_firstDts;
 }
 
-std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file) {
+std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file,
+                                          const std::vector<bool>& inDecodeOrder) {
     TableReader reader(file);
     auto* buffer = static_cast<unsigned char*>(av_malloc(readBufferSize));
     std::unique_ptr<AVIOContext, InputDeleter> input(
@@ -136,16 +139,33 @@ std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file) {
     reader.skipSampleData();
 
     std::vector<SampleCounter> tracks;
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        tracks.emplace_back(context->streams[i]->time_base);
+    bool anyToRead = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        tracks.emplace_back(stream->time_base);
+        if (i >= inDecodeOrder.size() || !inDecodeOrder[i]) {
+            anyToRead = true;
+            continue;
+        }
+        // Shown in decode order: the index has every sample's time, and the demuxer need not
+        // hand out a packet for each (half a million in a two-hour file).
+        stream->discard = AVDISCARD_ALL;
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int entry = 0; entry < entries; ++entry) {
+            const AVIndexEntry* sample = avformat_index_get_entry(stream, entry);
+            // A sample the tables place beyond the end of the file.
+            if (sample->pos < 0 || sample->pos + sample->size > reader.size())
+                throw MediaError(outputFileContext, AVERROR_EOF);
+            tracks.back().add(sample->timestamp, sample->timestamp);
+        }
+    }
     Packet packet = makePacket();
-    for (;;) {
+    while (anyToRead) {
         const int read = av_read_frame(context.get(), packet.get());
         if (read == AVERROR_EOF)
             break;
         checkAv(read, outputFileContext);
         const PacketUnref unref{packet.get()};
-        // A sample the tables place beyond the end of the file.
         if ((packet->flags & AV_PKT_FLAG_CORRUPT) != 0)
             throw MediaError(outputFileContext, AVERROR_EOF);
         const auto stream = static_cast<size_t>(packet->stream_index);
@@ -162,7 +182,10 @@ std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file) {
 void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written) {
     std::vector<SampleTally> read;
     try {
-        read = tallyWrittenFile(file);
+        std::vector<bool> inDecodeOrder;
+        for (const SampleTally& track : written)
+            inDecodeOrder.push_back(!track.reordered);
+        read = tallyWrittenFile(file, inDecodeOrder);
     } catch (const MediaError& error) {
         throw WrittenFileMismatch(std::string("the file cannot be read back: ") + error.what());
     }

@@ -23,6 +23,7 @@ struct SampleTally {
     int64_t firstPts = std::numeric_limits<int64_t>::max();
     int64_t lastPts = std::numeric_limits<int64_t>::min();
     int64_t durationBeforeLast = 0;
+    bool reordered = false; // some sample is shown at another time than it is decoded
 };
 
 // Tallies a track's samples one by one, in decode order.
@@ -44,9 +45,13 @@ public:
 };
 
 // The tracks of a finished movie file as the demuxer reads them back: from its sample tables,
-// without reading the samples' bytes. Throws MediaError when the file cannot be read.
-std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file);
+// without reading the samples' bytes. A track marked in `inDecodeOrder` (every sample shown
+// when it is decoded) is tallied from the demuxer's index alone; the others packet by packet.
+// Throws MediaError when the file cannot be read.
+std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file,
+                                          const std::vector<bool>& inDecodeOrder = {});
 
 // Reads the file back and throws WrittenFileMismatch unless it has exactly the written tracks,
-// each with the same samples at the same times.
+// each with the same samples at the same times. A track written in decode order is read from
+// the index alone.
 void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written);

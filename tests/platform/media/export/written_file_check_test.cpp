@@ -37,8 +37,9 @@ std::vector<SampleTally> tallyOfEveryPacket(const fs::path& file) {
     return tallies;
 }
 
-// Reading only the sample tables, not the samples, gives what a whole read gives: for
-// B-frames, open GOPs renumbered and marked, audio that starts late, VP9 and QuickTime.
+// Reading only the sample tables, not the samples, gives what a whole read gives, packet by
+// packet or, for a track shown in decode order, from the index: for B-frames, open GOPs
+// renumbered and marked, audio that starts late, VP9 and QuickTime.
 TEST(WrittenFileCheck, ReadsBackTheTablesAsAWholeReadDoes) {
     const fs::path gop = fixture("gop2_9s.mp4");
     const fs::path openGop = fixture("hevc_open_gop.mp4");
@@ -52,17 +53,25 @@ TEST(WrittenFileCheck, ReadsBackTheTablesAsAWholeReadDoes) {
     };
     for (const fs::path& out : outputs) {
         SCOPED_TRACE(out.parent_path().filename().string());
-        const std::vector<SampleTally> tables = tallyWrittenFile(out);
         const std::vector<SampleTally> whole = tallyOfEveryPacket(out);
-        ASSERT_EQ(tables.size(), whole.size());
-        for (size_t i = 0; i < tables.size(); ++i) {
-            EXPECT_GT(tables[i].samples, 0) << "track " << i;
-            EXPECT_EQ(tables[i].samples, whole[i].samples) << "track " << i;
-            EXPECT_EQ(tables[i].firstPts, whole[i].firstPts) << "track " << i;
-            EXPECT_EQ(tables[i].lastPts, whole[i].lastPts) << "track " << i;
-            EXPECT_EQ(tables[i].durationBeforeLast, whole[i].durationBeforeLast) << "track " << i;
+        std::vector<bool> inDecodeOrder;
+        for (const SampleTally& track : whole)
+            inDecodeOrder.push_back(!track.reordered);
+        EXPECT_NE(std::count(inDecodeOrder.begin(), inDecodeOrder.end(), true), 0);
+        for (const std::vector<bool>& fromIndex : {std::vector<bool>{}, inDecodeOrder}) {
+            const std::vector<SampleTally> tables = tallyWrittenFile(out, fromIndex);
+            ASSERT_EQ(tables.size(), whole.size());
+            for (size_t i = 0; i < tables.size(); ++i) {
+                SCOPED_TRACE("track " + std::to_string(i + 1) +
+                             (i < fromIndex.size() && fromIndex[i] ? " from the index" : ""));
+                EXPECT_GT(tables[i].samples, 0);
+                EXPECT_EQ(tables[i].samples, whole[i].samples);
+                EXPECT_EQ(tables[i].firstPts, whole[i].firstPts);
+                EXPECT_EQ(tables[i].lastPts, whole[i].lastPts);
+                EXPECT_EQ(tables[i].durationBeforeLast, whole[i].durationBeforeLast);
+            }
         }
-        EXPECT_NO_THROW(checkWrittenFile(out, tables));
+        EXPECT_NO_THROW(checkWrittenFile(out, whole));
     }
 }
 
