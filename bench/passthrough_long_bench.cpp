@@ -2,12 +2,14 @@
 // samples), side by side in the same run with `ffmpeg -map 0 -c copy` of the same file and
 // with `cp` of a file of the output's size: time and peak memory of each, and their ratios.
 // The command line tool inspects the file before it exports it; the export alone (the
-// engine's exportClips in this process, the clip inspected beforehand) is timed as well.
+// engine's exportClips in this process, the clip inspected beforehand) is timed as well, and
+// so is the read-back check it ends with, as a share of that export.
 // The file lives in PLONTRIM_BENCH_MEDIA (default: "media" beside this program) and is
 // made once if missing. Run from an optimised build without sanitizers.
 // Usage: passthrough_long_bench [--cli PATH] [--runs N]
 
 #include "engine/trim_engine.h"
+#include "platform/media/export/written_file_check.h"
 #include "support/bench_tools.h"
 
 #include <algorithm>
@@ -62,7 +64,7 @@ int main(int argc, char* argv[]) {
         // as the command line tool.
         av_log_set_level(AV_LOG_QUIET);
         const TrimClip clip = TrimEngine::inspect(source);
-        std::vector<double> exportTimes;
+        std::vector<double> exportTimes, checkTimes;
         for (int i = 0; i < options->runs; ++i) {
             fs::remove(ours);
             const auto start = std::chrono::steady_clock::now();
@@ -70,6 +72,12 @@ int main(int argc, char* argv[]) {
             exportTimes.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             ffmpegTimes.push_back(run(ffmpegCopy).seconds);
+            const std::vector<SampleTally> written = tallyWrittenFile(ours);
+            const auto checkStart = std::chrono::steady_clock::now();
+            checkWrittenFile(ours, written);
+            checkTimes.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - checkStart)
+                    .count());
         }
         const double exportSeconds = median(exportTimes);
         const double oursSeconds = median(oursTimes);
@@ -81,6 +89,8 @@ int main(int argc, char* argv[]) {
                     ffmpegSeconds, cpSeconds);
         std::printf("  the export alone (inspected before): %.3f s, ratio to ffmpeg %.3f\n",
                     exportSeconds, exportSeconds / ffmpegSeconds);
+        std::printf("  reading it back to check it %.1f ms, %.1f %% of the export (goal < 5 %%)\n",
+                    median(checkTimes) * 1e3, 100 * median(checkTimes) / exportSeconds);
         std::printf("  memory: ours %.1f MB, ffmpeg %.1f MB\n", double(oursPeak) / 1024,
                     double(ffmpegPeak) / 1024);
         std::printf("  ratio to ffmpeg: time %.3f (goal <= 1.0), memory %.3f (goal <= 1.0); "
