@@ -7,6 +7,7 @@
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/export_source_pool.h"
 #include "platform/media/export/movie_writer.h"
+#include "platform/media/export/splice/copied_range_end.h"
 #include "platform/media/input/sample_reader.h"
 
 #include <algorithm>
@@ -22,10 +23,11 @@ namespace {
 // One composition track's packets in output timing, segment after segment.
 class PassthroughTrack {
 public:
+    // `ends` holds how each video segment ends, when that was worked out beforehand.
     PassthroughTrack(const CompositionTrack& track, size_t trackIndex, AVStream* output,
-                     ExportSourcePool& sources)
+                     ExportSourcePool& sources, const std::vector<CopiedRangeEnd>& ends)
         : m_segments(track.segments()), m_mediaType(track.mediaType()), m_trackIndex(trackIndex),
-          m_output(output), m_sources(sources), m_read(makePacket()) {}
+          m_output(output), m_sources(sources), m_ends(ends), m_read(makePacket()) {}
 
     // The next packet to write, with timestamps in the output stream's time base; false
     // when every segment has been copied.
@@ -69,8 +71,9 @@ private:
             closeSegment();
     }
 
-    void keep(AVPacket* packet) {
-        if (m_h264)
+    // `stored` for a sample of the source, which the range's renumbering may rewrite.
+    void keep(AVPacket* packet, bool stored = true) {
+        if (m_h264 && stored)
             if (std::optional<std::vector<uint8_t>> bytes =
                     m_h264->kept({packet->data, static_cast<size_t>(packet->size)}))
                 replaceData(packet, *bytes);
@@ -107,8 +110,7 @@ private:
         m_latestShown = std::numeric_limits<int64_t>::min();
         m_reached = std::numeric_limits<int64_t>::min();
         m_lastDuration = 0;
-        m_endKey.reset();
-        m_endKeyPts.reset();
+        m_endReached = false;
         const AVCodecParameters& parameters = *m_source->stream(m_trackID)->codecpar;
         m_preroll = needsPreroll(parameters);
         m_prerollPackets.clear();
@@ -268,19 +270,17 @@ private:
         }
         if (key && pts >= m_endTs) {
             // The sync sample that begins the part cut away. Pictures stored after it but
-            // shown before it (an open GOP's leading pictures) still belong to the range.
-            if (m_endKey)
+            // shown before it (an open GOP's leading pictures) belong to the range but are
+            // decoded from it: their stand-ins take its place, or the range ends before
+            // them.
+            if (m_endReached)
                 return Verdict::SegmentDone;
-            m_endKey = makePacket();
-            av_packet_move_ref(m_endKey.get(), packet);
-            return Verdict::Skip;
+            m_endReached = true;
+            placeStandIns();
+            return leaveOut(packet);
         }
-        if (m_endKey) {
-            if (pts >= m_endTs || pts < m_startTs)
-                return Verdict::SegmentDone;
-            if (!placeEndKeyBefore(toOutput(pts)))
-                return m_endKeyPts ? leaveOut(packet) : Verdict::SegmentDone;
-        }
+        if (m_endReached)
+            return pts >= m_endTs || pts < m_startTs ? Verdict::SegmentDone : leaveOut(packet);
         // Shown before the sync sample the copy started at though decoded after it (an
         // open GOP's leading pictures), or shown after the end.
         if (pts < m_shownFrom || pts >= m_endTs) {
@@ -292,6 +292,8 @@ private:
             return leaveOut(packet);
         }
 
+        if (m_index < m_ends.size() && m_ends[m_index].lastCopiedPts == pts)
+            packet->duration = std::max<int64_t>(packet->duration, m_endTs - pts);
         m_reached = std::max(m_reached, pts + packet->duration);
         m_lastDuration = packet->duration;
         m_latestShown = std::max(m_latestShown, pts);
@@ -313,31 +315,27 @@ private:
         return Verdict::Keep;
     }
 
-    // A leading picture of the end sync sample is shown at `shownAt`: that sync sample goes
-    // first, since the picture is decoded from it. It is shown for a single tick just
-    // before the range's end, after every picture of the range, so the next segment still
-    // starts where the range ends. False when the picture cannot be shown before it (a time
-    // base too coarse to leave a tick between them).
-    bool placeEndKeyBefore(int64_t shownAt) {
-        if (!m_endKeyPts) {
-            const int64_t keyPts = toOutput(m_endTs) - 1;
-            if (shownAt >= keyPts) {
-                m_endKey.reset();
-                return false;
-            }
-            AVPacket* key = m_endKey.get();
-            int64_t keyDts = key->dts != AV_NOPTS_VALUE ? toOutput(key->dts) : keyPts;
-            if (m_lastDts != AV_NOPTS_VALUE && keyDts <= m_lastDts)
-                keyDts = m_lastDts + 1;
-            m_lastDts = keyDts;
-            retime(key, std::max(keyPts, keyDts), keyDts);
-            key->duration = 1;
-            m_shownEnd = std::max(m_shownEnd, key->pts + key->duration);
+    // The re-encoded pictures that stand in for the range's last ones, in the end sync
+    // sample's decode slot and theirs.
+    void placeStandIns() {
+        if (m_index >= m_ends.size())
+            return;
+        for (const Packet& standIn : m_ends[m_index].standIns) {
+            Packet placed = makePacket();
+            if (av_packet_ref(placed.get(), standIn.get()) < 0)
+                throw MediaError("the end of a copied range", AVERROR(ENOMEM));
+            m_reached = std::max(m_reached, placed->pts + placed->duration);
+            m_lastDuration = placed->duration;
+            int64_t outDts = toOutput(placed->dts);
+            if (m_lastDts != AV_NOPTS_VALUE && outDts <= m_lastDts)
+                outDts = m_lastDts + 1;
+            m_lastDts = outDts;
+            retime(placed.get(), std::max(toOutput(placed->pts), outDts), outDts);
+            m_latestShown = std::max(m_latestShown, standIn->pts);
+            m_shownEnd = std::max(m_shownEnd, placed->pts + placed->duration);
             m_keptInSegment = true;
-            keep(key);
-            m_endKeyPts = keyPts;
+            keep(placed.get(), false);
         }
-        return shownAt < *m_endKeyPts;
     }
 
     Verdict placeAudio(AVPacket* packet) {
@@ -440,6 +438,7 @@ private:
     size_t m_trackIndex; // among the composition's tracks
     AVStream* m_output;
     ExportSourcePool& m_sources;
+    const std::vector<CopiedRangeEnd>& m_ends;
     size_t m_index = 0;
     std::shared_ptr<ExportSource> m_source;
     int m_trackID = -1;
@@ -462,8 +461,7 @@ private:
     int64_t m_reached = 0;
     int64_t m_lastDuration = 0;
     int64_t m_lastDts = AV_NOPTS_VALUE;
-    Packet m_endKey; // the sync sample at the range's end, while its leading pictures come
-    std::optional<int64_t> m_endKeyPts; // where it was placed, once it was
+    bool m_endReached = false; // the sync sample after the range was read
     bool m_preroll = false;
     std::deque<Packet> m_prerollPackets;
     std::optional<int64_t> m_audioEnd;
@@ -482,6 +480,53 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
     return displayMatrixFromTransform(wanted);
 }
 
+// How each segment of a video track ends, worked out before the header is written: when a
+// range's last pictures are re-encoded, the sample description carries their parameter sets
+// too. Other codecs' ranges end before the pictures that depend on what follows them.
+std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const AVStream& source,
+                                          AVStream* output) {
+    std::vector<CopiedRangeEnd> ends;
+    if (source.codecpar->codec_id != AV_CODEC_ID_H264) {
+        for (const CompositionSegment& segment : track.segments())
+            ends.push_back(planCopiedRangeEnd(segment, {}));
+        return ends;
+    }
+    // One encoder for the track: its parameter sets are those of every re-encoded run.
+    std::optional<H264SpliceEncoder> encoder;
+    bool tried = false;
+    const SpliceEncoderFor encoderFor = [&](const AVCodecParameters& parameters,
+                                            AVRational timeBase, AVRational frameRate,
+                                            const AVFrame& picture) -> const H264SpliceEncoder* {
+        if (!tried) {
+            tried = true;
+            // The description written is the first source's: the runs' sets join it.
+            if (parameters.extradata_size == source.codecpar->extradata_size &&
+                std::equal(parameters.extradata, parameters.extradata + parameters.extradata_size,
+                           source.codecpar->extradata))
+                encoder = H264SpliceEncoder::open(parameters, timeBase, frameRate, picture);
+        }
+        return encoder ? &*encoder : nullptr;
+    };
+    bool reencoded = false;
+    for (const CompositionSegment& segment : track.segments()) {
+        ends.push_back(planCopiedRangeEnd(segment, encoderFor));
+        reencoded = reencoded || !ends.back().standIns.empty();
+    }
+    if (reencoded) {
+        const std::vector<uint8_t>& description = encoder->sampleDescription();
+        AVCodecParameters* parameters = output->codecpar;
+        av_freep(&parameters->extradata);
+        parameters->extradata_size = 0;
+        parameters->extradata =
+            static_cast<uint8_t*>(av_mallocz(description.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (parameters->extradata == nullptr)
+            throw MediaError(outputFileContext, AVERROR(ENOMEM));
+        std::memcpy(parameters->extradata, description.data(), description.size());
+        parameters->extradata_size = static_cast<int>(description.size());
+    }
+    return ends;
+}
+
 } // namespace
 
 void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
@@ -494,15 +539,18 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
             written.push_back(track);
     ExportSourcePool sources(written);
     std::vector<AVStream*> outputs;
+    std::vector<std::vector<CopiedRangeEnd>> ends(written.size());
     for (size_t k = 0; k < written.size(); ++k) {
         const CompositionTrack& track = *written[k];
         const AVStream* source =
             sources.acquire(k, 0)->stream(track.segments().front().sourceTrackID);
         AVStream* output = writer.addStream(source->codecpar, source->time_base);
         output->sample_aspect_ratio = source->sample_aspect_ratio;
-        if (track.mediaType() == MediaType::Video)
+        if (track.mediaType() == MediaType::Video) {
             if (std::optional<DisplayMatrix> matrix = outputMatrix(track, source))
                 writer.setDisplayMatrix(output, *matrix);
+            ends[k] = planRangeEnds(track, *source, output);
+        }
         outputs.push_back(output);
     }
     writer.open();
@@ -511,7 +559,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
     std::vector<Packet> pending;
     std::vector<bool> done;
     for (size_t k = 0; k < written.size(); ++k) {
-        tracks.emplace_back(*written[k], k, outputs[k], sources);
+        tracks.emplace_back(*written[k], k, outputs[k], sources, ends[k]);
         pending.push_back(makePacket());
         done.push_back(false);
     }

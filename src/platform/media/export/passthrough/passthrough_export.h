@@ -5,9 +5,11 @@
 #include <stop_token>
 
 // Copies the stored samples of every segment of the composition into one new file,
-// never decoding them. Video segments begin at their start sync sample and keep, in
-// storage order, the samples shown within their range, with the end sync sample when
-// pictures shown in the range are decoded from it (an open GOP); timestamps move per
+// decoding none of them. Video segments begin at their start sync sample and keep, in
+// storage order, the samples shown within their range; the pictures shown last in a range
+// but decoded from the sync sample after it (an open GOP) are re-encoded as a run of their
+// own in H.264, and left out in other codecs, so no picture from outside the range is ever
+// in the file. Timestamps move per
 // segment so the output starts at zero and decode times keep rising across joins. Audio
 // packets that overlap each range follow one another without gaps, each segment's first
 // packet within half a packet of where the composition puts it and preceded by the packet

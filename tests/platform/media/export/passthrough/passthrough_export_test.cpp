@@ -6,6 +6,8 @@
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
+#include "support/picture_similarity.h"
+#include "support/process.h"
 #include "support/sample_entry_boxes.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -319,8 +322,7 @@ TEST(PassthroughExport, AFragmentedRangeStartsWithTheAudioPacketThatCoversIt) {
 }
 
 // The pictures a file shows before `end` seconds: decoded, in presentation order, each shown
-// for at least a millisecond (an end keyframe that only its leading pictures need is shown
-// for one tick).
+// for at least a millisecond.
 std::vector<media_probe::Picture> shownPictures(const fs::path& file, double end) {
     std::vector<media_probe::Picture> pictures = media_probe::decodeVideo(file).pictures;
     std::sort(pictures.begin(), pictures.end(),
@@ -365,29 +367,44 @@ std::string decoderComplaints(const fs::path& file) {
     return complaints;
 }
 
-// Open GOPs: the pictures stored after the range's end keyframe but shown before it
-// (leading pictures) are part of the range; a range that starts at an open GOP's keyframe
-// decodes without a word from the decoder, as does a join of two, which does not mix their
-// picture order.
-TEST(PassthroughExport, ShowsEveryPictureOfTheRangeWithOpenGops) {
+// A file's decoded pictures in presentation order.
+std::vector<media_probe::Picture> picturesInOrder(const fs::path& file) {
+    std::vector<media_probe::Picture> pictures = media_probe::decodeVideo(file).pictures;
+    std::sort(pictures.begin(), pictures.end(),
+              [](const auto& a, const auto& b) { return a.time < b.time; });
+    return pictures;
+}
+
+// Open GOPs: the pictures stored after a range's end keyframe but shown within the range are
+// decoded from that keyframe, which is not the range's. No reader may show it: in H.264
+// those pictures are re-encoded as a run of their own, in other codecs the range ends
+// before them. A range that starts at an open GOP's keyframe decodes without a word from
+// the decoder, as does a join of two, which does not mix their picture order.
+TEST(PassthroughExport, OpenGopRangesShowNoPictureFromOutside) {
     struct Case {
         const char* name;
         double start, end;
+        bool reencodesEnd; // else the range loses its last pictures, at most the B-frames
     };
     // The CAVLC file's leading pictures include a reference picture, its slices come three
     // to a picture and its list modifications name pictures twice, and one the I picture
     // that the same picture unmarks.
+    constexpr int maxBFrames = 4;
     for (const Case& each :
-         {Case{"hevc_open_gop.mp4", 1.5, 4.5}, Case{"h264_open_gop.mp4", 1.5, 4.5},
-          Case{"h264_open_gop_cavlc.mp4", 2, 4}}) {
+         {Case{"h264_open_gop.mp4", 1.5, 4.5, true}, Case{"h264_open_gop_cavlc.mp4", 2, 4, true},
+          Case{"hevc_open_gop.mp4", 1.5, 4.5, false}, Case{"mpeg4_visual.mp4", 1, 2, false}}) {
         SCOPED_TRACE(each.name);
         const fs::path source = fixture(each.name);
         ASSERT_EQ(decoderComplaints(source), "");
         const double length = each.end - each.start;
         std::vector<media_probe::Picture> range;
-        for (media_probe::Picture& picture : shownPictures(source, 6.0))
+        std::set<std::vector<uint8_t>> outside;
+        for (media_probe::Picture& picture : picturesInOrder(source)) {
             if (picture.time >= each.start - 1e-3 && picture.time < each.end - 1e-3)
                 range.push_back(std::move(picture));
+            else
+                outside.insert(std::move(picture.luma));
+        }
         ASSERT_EQ(range.size(), static_cast<size_t>(std::lround(length * 30)));
         const fs::path single =
             runPassthrough("passthrough_open_gop", {{source, each.start, each.end}},
@@ -398,14 +415,61 @@ TEST(PassthroughExport, ShowsEveryPictureOfTheRangeWithOpenGops) {
                            {{source, each.start, each.end}, {source, each.start, each.end}});
         EXPECT_EQ(decoderComplaints(out), "");
         EXPECT_EQ(media_probe::decodeVideo(out).errors, 0);
-        const std::vector<media_probe::Picture> shown = shownPictures(out, 2 * length);
-        ASSERT_EQ(shown.size(), 2 * range.size());
+
+        // Each picture shown is the range's at its own offset: the one stored there, or
+        // near enough to it where it was re-encoded (only among the range's last).
+        const std::vector<media_probe::Picture> shown = picturesInOrder(out);
+        std::vector<size_t> perRange(2, 0);
         for (size_t i = 0; i < shown.size(); ++i) {
-            const media_probe::Picture& expected = range[i % range.size()];
-            const double offset = i < range.size() ? each.start : each.start - length;
-            EXPECT_NEAR(shown[i].time, expected.time - offset, 1e-3) << "picture " << i;
-            EXPECT_EQ(shown[i].luma, expected.luma) << "picture " << i;
+            SCOPED_TRACE("picture " + std::to_string(i) + " at " + std::to_string(shown[i].time));
+            EXPECT_EQ(outside.count(shown[i].luma), 0u) << "a picture from outside the range";
+            const size_t copy = std::min<size_t>(1, static_cast<size_t>(shown[i].time / length));
+            const double sourceTime = shown[i].time - copy * length + each.start;
+            const auto at = std::find_if(range.begin(), range.end(), [&](const auto& picture) {
+                return std::fabs(picture.time - sourceTime) < 1e-3;
+            });
+            ASSERT_NE(at, range.end());
+            ++perRange[copy];
+            if (shown[i].luma == at->luma)
+                continue;
+            EXPECT_TRUE(each.reencodesEnd);
+            EXPECT_GE(at - range.begin(), static_cast<ptrdiff_t>(range.size()) - maxBFrames);
+            EXPECT_GE(lumaSsim(shown[i], *at), 0.99);
         }
+        for (size_t count : perRange) {
+            if (each.reencodesEnd) {
+                EXPECT_EQ(count, range.size());
+            } else {
+                EXPECT_GE(count + maxBFrames, range.size());
+            }
+            EXPECT_LE(count, range.size());
+        }
+
+        const std::vector<Packet> video = videoPackets(media_probe::probe(out));
+        for (size_t i = 1; i < video.size(); ++i)
+            EXPECT_GT(video[i].dts, video[i - 1].dts) << "packet " << i;
+        // A reader that makes a constant frame rate of it (a plain re-encode) counts each
+        // range's pictures once; and a copy into another container keeps every timestamp.
+        const ProcessResult constant =
+            runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", out.string(), "-an", "-fps_mode",
+                        "cfr", "-r", "30", "-f", "framemd5", "-"});
+        EXPECT_EQ(constant.err, "");
+        size_t frames = 0; // the lines that are not comments
+        for (size_t at = 0; at < constant.out.size(); at = constant.out.find('\n', at) + 1) {
+            frames += constant.out[at] != '#';
+            if (constant.out.find('\n', at) == std::string::npos)
+                break;
+        }
+        if (each.reencodesEnd) {
+            EXPECT_EQ(frames, 2 * range.size());
+        }
+        for (const char* container : {"mp4", "matroska"}) {
+            const ProcessResult remux =
+                runProcess({"ffmpeg", "-nostdin", "-v", "warning", "-i", out.string(), "-c", "copy",
+                            "-f", container, "-y", "/dev/null"});
+            EXPECT_EQ(remux.err, "") << container;
+        }
+
         // The audio of the second range still starts with its video.
         const std::vector<Packet> audio = audioPackets(media_probe::probe(out));
         const Packet* second = audioNear(audio, length);

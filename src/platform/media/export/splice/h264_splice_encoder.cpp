@@ -1,0 +1,209 @@
+#include "platform/media/export/splice/h264_splice_encoder.h"
+
+#include "platform/media/bitstream/h264_avcc.h"
+#include "platform/media/bitstream/h264_syntax.h"
+#include "platform/media/export/reencode/reencode_codecs.h"
+
+#include <algorithm>
+#include <string>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// libx264's name for the profile the avcC record gives (profile_idc), or none it makes.
+const char* x264Profile(uint8_t profileIdc) {
+    switch (profileIdc) {
+    case 66:
+        return "baseline";
+    case 77:
+        return "main";
+    case 100:
+        return "high";
+    case 110:
+        return "high10";
+    case 122:
+        return "high422";
+    case 244:
+        return "high444";
+    default:
+        return nullptr;
+    }
+}
+
+const AVCodec* x264() {
+    return avcodec_find_encoder_by_name("libx264");
+}
+
+bool encodes(const AVCodec* codec, int pixelFormat) {
+    for (const AVPixelFormat* format = codec->pix_fmts; format && *format != AV_PIX_FMT_NONE;
+         ++format)
+        if (*format == pixelFormat)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<H264SpliceEncoder> H264SpliceEncoder::open(const AVCodecParameters& source,
+                                                         AVRational timeBase, AVRational frameRate,
+                                                         const AVFrame& picture) {
+    const AVCodec* codec = x264();
+    if (codec == nullptr || source.codec_id != AV_CODEC_ID_H264 || source.extradata == nullptr ||
+        source.extradata_size < 7 || picture.width <= 0 || picture.height <= 0 ||
+        timeBase.num <= 0 || timeBase.den <= 0)
+        return std::nullopt;
+    // Fields or frames of either kind: a run of frames would not match the pictures around it.
+    if (picture.interlaced_frame ||
+        (source.field_order != AV_FIELD_PROGRESSIVE && source.field_order != AV_FIELD_UNKNOWN))
+        return std::nullopt;
+    const std::span<const uint8_t> avcC(source.extradata,
+                                        static_cast<size_t>(source.extradata_size));
+    const std::optional<h264::ParameterSetIds> used = h264::avcCParameterSetIds(avcC);
+    Settings settings;
+    settings.profile = x264Profile(source.extradata[1]);
+    if (!used || settings.profile == nullptr || !encodes(codec, picture.format))
+        return std::nullopt;
+    // libx264 gives its SPS and PPS one id; both must be free.
+    std::optional<uint32_t> id;
+    for (uint32_t candidate = 1; candidate < 32 && !id; ++candidate)
+        if (std::find(used->sps.begin(), used->sps.end(), candidate) == used->sps.end() &&
+            std::find(used->pps.begin(), used->pps.end(), candidate) == used->pps.end())
+            id = candidate;
+    if (!id)
+        return std::nullopt;
+    settings.width = picture.width;
+    settings.height = picture.height;
+    settings.pixelFormat = picture.format;
+    settings.timeBase = timeBase;
+    settings.frameRate = frameRate;
+    settings.sampleAspectRatio = picture.sample_aspect_ratio;
+    settings.level = source.extradata[3];
+    settings.colorRange = picture.color_range;
+    settings.colorPrimaries = picture.color_primaries;
+    settings.colorTransfer = picture.color_trc;
+    settings.colorSpace = picture.colorspace;
+    settings.chromaLocation = picture.chroma_location;
+
+    H264SpliceEncoder encoder(settings, *id, used->lengthSize);
+    const CodecContext probe = encoder.openEncoder();
+    encoder.m_parameterSets.assign(probe->extradata, probe->extradata + probe->extradata_size);
+    std::span<const uint8_t> sps, pps;
+    for (std::span<const uint8_t> unit : h264::annexBUnits(encoder.m_parameterSets)) {
+        if (h264::nalType(unit[0]) == h264::kSps && sps.empty())
+            sps = unit;
+        else if (h264::nalType(unit[0]) == h264::kPps && pps.empty())
+            pps = unit;
+    }
+    std::optional<std::vector<uint8_t>> description = h264::avcCWithParameterSets(avcC, sps, pps);
+    if (!description)
+        return std::nullopt;
+    encoder.m_sampleDescription = std::move(*description);
+    return encoder;
+}
+
+bool H264SpliceEncoder::fits(const AVFrame& picture) const {
+    return picture.width == m_settings.width && picture.height == m_settings.height &&
+           picture.format == m_settings.pixelFormat && !picture.interlaced_frame;
+}
+
+CodecContext H264SpliceEncoder::openEncoder() const {
+    const AVCodec* codec = x264();
+    CodecContext context(avcodec_alloc_context3(codec));
+    if (!context)
+        throw MediaError("libx264", AVERROR(ENOMEM));
+    context->width = m_settings.width;
+    context->height = m_settings.height;
+    context->pix_fmt = static_cast<AVPixelFormat>(m_settings.pixelFormat);
+    context->time_base = m_settings.timeBase;
+    context->framerate = m_settings.frameRate;
+    context->sample_aspect_ratio = m_settings.sampleAspectRatio;
+    context->color_range = static_cast<AVColorRange>(m_settings.colorRange);
+    context->color_primaries = static_cast<AVColorPrimaries>(m_settings.colorPrimaries);
+    context->color_trc = static_cast<AVColorTransferCharacteristic>(m_settings.colorTransfer);
+    context->colorspace = static_cast<AVColorSpace>(m_settings.colorSpace);
+    context->chroma_sample_location = static_cast<AVChromaLocation>(m_settings.chromaLocation);
+    if (m_settings.level > 0)
+        context->level = m_settings.level;
+    // The parameter sets go into the sample description, not the stream.
+    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // No reordering: the run's decode order is its presentation order, so it slots in
+    // after the copied pictures without reaching past them. One IDR picture opens it.
+    context->max_b_frames = 0;
+    context->gop_size = 1 << 16;
+    context->keyint_min = 1 << 16;
+    // A few frames in flight at once: the run is short, but its pictures may be large.
+    context->thread_count = std::min(usableProcessors(), 4);
+    // The pictures stand in for stored ones: near-transparent quality, few as they are.
+    av_opt_set(context->priv_data, "preset", "veryfast", 0);
+    av_opt_set(context->priv_data, "crf", "10", 0);
+    av_opt_set(context->priv_data, "profile", m_settings.profile, 0);
+    // Nothing to look ahead to in a run this short; a lookahead would only cost memory.
+    const std::string parameters =
+        "sps-id=" + std::to_string(m_id) + ":scenecut=0:rc-lookahead=0:mbtree=0:log=0";
+    av_opt_set(context->priv_data, "x264-params", parameters.c_str(), 0);
+    checkAv(avcodec_open2(context.get(), codec, nullptr), "libx264");
+    if (context->extradata == nullptr || context->extradata_size <= 0)
+        throw MediaError("libx264", AVERROR_BUG);
+    return context;
+}
+
+std::vector<Packet> H264SpliceEncoder::encode(const std::vector<Frame>& pictures) const {
+    // A fresh encoder per run: each run starts its own sequence with an IDR picture.
+    const CodecContext context = openEncoder();
+    if (!std::equal(m_parameterSets.begin(), m_parameterSets.end(), context->extradata,
+                    context->extradata + context->extradata_size) ||
+        m_parameterSets.size() != static_cast<size_t>(context->extradata_size))
+        throw MediaError("libx264", AVERROR_BUG); // its sets would not match the description
+    std::vector<Packet> out;
+    Packet encoded = makePacket();
+    const auto drain = [&] {
+        for (;;) {
+            const int status = avcodec_receive_packet(context.get(), encoded.get());
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return;
+            checkAv(status, "libx264");
+            const PacketUnref release{encoded.get()};
+            // Only the slices: the sets are in the description, and libx264's own notes
+            // (SEI) and delimiters have no place among the copied pictures.
+            std::vector<uint8_t> bytes;
+            for (std::span<const uint8_t> unit :
+                 h264::annexBUnits({encoded->data, static_cast<size_t>(encoded->size)})) {
+                const uint32_t type = h264::nalType(unit[0]);
+                if (type != h264::kNonIdrSlice && type != h264::kIdrSlice)
+                    continue;
+                if (m_lengthSize < 4 && unit.size() >> (8 * m_lengthSize) != 0)
+                    throw MediaError("libx264", AVERROR(ERANGE));
+                for (int shift = 8 * (m_lengthSize - 1); shift >= 0; shift -= 8)
+                    bytes.push_back(static_cast<uint8_t>(unit.size() >> shift));
+                bytes.insert(bytes.end(), unit.begin(), unit.end());
+            }
+            Packet packet = makePacket();
+            checkAv(av_new_packet(packet.get(), static_cast<int>(bytes.size())), "libx264");
+            std::copy(bytes.begin(), bytes.end(), packet->data);
+            packet->pts = encoded->pts;
+            packet->dts = AV_NOPTS_VALUE;
+            packet->duration = encoded->duration;
+            packet->flags = encoded->flags & AV_PKT_FLAG_KEY;
+            out.push_back(std::move(packet));
+        }
+    };
+    for (const Frame& picture : pictures) {
+        Frame frame = makeFrame();
+        checkAv(av_frame_ref(frame.get(), picture.get()), "libx264");
+        // The decoder's verdict on the source picture says nothing about this run.
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        frame->pts = picture->best_effort_timestamp != AV_NOPTS_VALUE
+                         ? picture->best_effort_timestamp
+                         : picture->pts;
+        checkAv(avcodec_send_frame(context.get(), frame.get()), "libx264");
+        drain();
+    }
+    checkAv(avcodec_send_frame(context.get(), nullptr), "libx264");
+    drain();
+    if (out.size() != pictures.size())
+        throw MediaError("libx264", AVERROR_BUG);
+    return out;
+}

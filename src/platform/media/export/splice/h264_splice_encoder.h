@@ -1,0 +1,62 @@
+#pragma once
+
+// A few pictures re-encoded to stand among copied H.264 pictures. The run is a sequence of
+// its own: it opens with an IDR picture and has no reordering, so it needs no picture around
+// it and none needs it. Its parameter sets take an id the copied stream does not use, so one
+// sample description holds both streams' sets and the copied pictures stay as stored.
+
+#include "platform/media/av/av_handles.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+class H264SpliceEncoder {
+public:
+    // An encoder for pictures like `picture`, decoded from the stream described by `source`
+    // (its avcC record in the extradata), with timestamps in `timeBase`; nothing when they
+    // cannot be re-encoded to match (no avcC, interlaced, a profile or pixel format libx264
+    // lacks, no free parameter set id). Throws MediaError when libx264 fails to start.
+    static std::optional<H264SpliceEncoder> open(const AVCodecParameters& source,
+                                                 AVRational timeBase, AVRational frameRate,
+                                                 const AVFrame& picture);
+
+    // The source's avcC record with this encoder's SPS and PPS added.
+    const std::vector<uint8_t>& sampleDescription() const { return m_sampleDescription; }
+    uint32_t parameterSetId() const { return m_id; }
+    // Whether the encoder takes pictures like this one.
+    bool fits(const AVFrame& picture) const;
+
+    // Encodes the pictures (presentation order, timestamps in the time base) as one run:
+    // packets in decode order, the NAL units sized as the source's, pts from the pictures,
+    // dts left for the caller to place. Throws MediaError.
+    std::vector<Packet> encode(const std::vector<Frame>& pictures) const;
+
+private:
+    struct Settings {
+        int width = 0;
+        int height = 0;
+        int pixelFormat = -1;
+        AVRational timeBase{0, 1};
+        AVRational frameRate{0, 1};
+        AVRational sampleAspectRatio{0, 1};
+        int level = 0;
+        const char* profile = nullptr;
+        int colorRange = 0;
+        int colorPrimaries = 0;
+        int colorTransfer = 0;
+        int colorSpace = 0;
+        int chromaLocation = 0;
+    };
+
+    H264SpliceEncoder(Settings settings, uint32_t id, int lengthSize)
+        : m_settings(settings), m_id(id), m_lengthSize(lengthSize) {}
+    CodecContext openEncoder() const;
+
+    Settings m_settings;
+    uint32_t m_id;
+    int m_lengthSize;
+    std::vector<uint8_t> m_parameterSets; // the encoder's extradata, to check each run's
+    std::vector<uint8_t> m_sampleDescription;
+};
