@@ -2,7 +2,6 @@
 
 #include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/h264_syntax.h"
-#include "platform/media/export/reencode/reencode_codecs.h"
 
 #include <algorithm>
 #include <string>
@@ -134,10 +133,10 @@ CodecContext H264SpliceEncoder::openEncoder() const {
     context->max_b_frames = 0;
     context->gop_size = 1 << 16;
     context->keyint_min = 1 << 16;
-    // A few frames in flight at once: the run is short, but its pictures may be large.
-    context->thread_count = std::min(usableProcessors(), 4);
+    // One thread: a run of a few pictures gains nothing from more.
+    context->thread_count = 1;
     // The pictures stand in for stored ones: near-transparent quality, few as they are.
-    av_opt_set(context->priv_data, "preset", "veryfast", 0);
+    av_opt_set(context->priv_data, "preset", "superfast", 0);
     av_opt_set(context->priv_data, "crf", "10", 0);
     av_opt_set(context->priv_data, "profile", m_settings.profile, 0);
     // Nothing to look ahead to in a run this short; a lookahead would only cost memory.
