@@ -46,8 +46,17 @@ Sound decodeAudio(const std::filesystem::path& file) {
     ::Frame frame(av_frame_alloc());
     auto receive = [&] {
         while (avcodec_receive_frame(decoder, frame.get()) >= 0) {
-            if (first && frame->best_effort_timestamp != AV_NOPTS_VALUE)
-                sound.start = frame->best_effort_timestamp * av_q2d(stream->time_base);
+            const int64_t at = frame->best_effort_timestamp;
+            if (first && at != AV_NOPTS_VALUE)
+                sound.start = at * av_q2d(stream->time_base);
+            // A frame stamped after the samples so far starts there, with silence before
+            // it, as a player that keeps to the timestamps plays it.
+            if (!first && at != AV_NOPTS_VALUE) {
+                const double offset =
+                    (at * av_q2d(stream->time_base) - sound.start) * sound.sampleRate;
+                if (offset > static_cast<double>(sound.samples.size()) + 1)
+                    sound.samples.resize(static_cast<size_t>(std::llround(offset)), 0.0f);
+            }
             first = false;
             for (int i = 0; i < frame->nb_samples; ++i)
                 sound.samples.push_back(sampleAt(*frame, i));

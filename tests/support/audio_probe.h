@@ -9,7 +9,8 @@
 namespace audio_probe {
 
 // The first audio stream's first channel, decoded as the file presents it: priming and
-// other samples its edit list hides are left out, as a player leaves them out.
+// other samples its edit list hides are left out, as a player leaves them out; a frame
+// stamped after the end of the samples before it starts at its time, after silence.
 struct Sound {
     int sampleRate = 0;
     double start = 0; // the presentation time of the first sample, in seconds

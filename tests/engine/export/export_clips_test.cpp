@@ -114,8 +114,17 @@ TEST_F(ExportClips, AWholeClipExportsWhateverItsTracksStatedLengths) {
             const auto from = first + static_cast<std::ptrdiff_t>(i);
             ASSERT_NE(from, sourceAudio.end()) << "audio " << i;
             EXPECT_EQ(audio[i].hash, from->hash) << "audio " << i;
-            EXPECT_NEAR(audio[i].ptsSeconds(), from->ptsSeconds() - clipStart, 1e-3)
-                << "audio " << i;
+            // The packet before the range, which the range's first one decodes after, goes
+            // a packet's length before it, whatever the source states as its duration (the
+            // lead-in before the audio of a track without an edit list).
+            if (from->ptsSeconds() < clipStart - 1e-9 && i + 2 < audio.size()) {
+                EXPECT_NEAR(audio[i + 1].ptsSeconds() - audio[i].ptsSeconds(),
+                            audio[i + 2].ptsSeconds() - audio[i + 1].ptsSeconds(), 1e-9)
+                    << "audio " << i;
+            } else {
+                EXPECT_NEAR(audio[i].ptsSeconds(), from->ptsSeconds() - clipStart, 1e-3)
+                    << "audio " << i;
+            }
         }
         // Nothing of the range is left out at either end.
         EXPECT_LE(first->ptsSeconds(), std::max(clipStart, sourceAudio.front().ptsSeconds()));

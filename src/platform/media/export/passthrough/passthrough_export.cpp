@@ -32,12 +32,13 @@ public:
     // The next packet to write, with timestamps in the output stream's time base; false
     // when every segment has been copied.
     bool next(AVPacket* packet) {
-        // Audio holds its last packets back: at a seam, the next segment's preroll may take
-        // their place. Video holds its last one, whose duration the end of its segment may
-        // still set.
-        const size_t held = m_mediaType == MediaType::Audio ? 2 : 1;
+        // Video holds its last packet back, whose duration the end of its segment may still
+        // set; audio keeps the end of a range in its tail instead (see keepAudio).
+        const size_t held = m_mediaType == MediaType::Video ? 1 : 0;
         for (;;) {
-            if (!m_ready.empty() && (m_ready.size() > held || m_exhausted)) {
+            if (m_exhausted)
+                settleTail();
+            if (m_ready.size() > held || (m_exhausted && !m_ready.empty())) {
                 av_packet_unref(packet);
                 av_packet_move_ref(packet, m_ready.front().get());
                 m_spare.push_back(std::move(m_ready.front()));
@@ -51,7 +52,8 @@ public:
     }
 
 private:
-    enum class Verdict { Keep, Skip, SegmentDone };
+    // Keep: the packet goes out as placed; Taken: the track stored it itself.
+    enum class Verdict { Keep, Skip, Taken, SegmentDone };
 
     void readOne() {
         if (!m_source && !openSegment()) {
@@ -77,6 +79,11 @@ private:
             if (std::optional<std::vector<uint8_t>> bytes =
                     m_h264->kept({packet->data, static_cast<size_t>(packet->size)}))
                 replaceData(packet, *bytes);
+        m_ready.push_back(take(packet));
+    }
+
+    // The packet moved into a structure of our own, marked for the output stream.
+    Packet take(AVPacket* packet) {
         packet->stream_index = m_output->index;
         packet->pos = -1;
         // Packet structures are reused: a long file has hundreds of thousands.
@@ -84,7 +91,7 @@ private:
         if (!m_spare.empty())
             m_spare.pop_back();
         av_packet_move_ref(kept.get(), packet);
-        m_ready.push_back(std::move(kept));
+        return kept;
     }
 
     bool openSegment() {
@@ -143,6 +150,8 @@ private:
     // run a little past its last sample, though (an edit list, a last sample of one tick),
     // so the file's own index tells a short file from one that was read to its end.
     void finishSegmentAtEndOfFile() {
+        if (m_mediaType == MediaType::Audio)
+            startWithHeldLead();
         const int64_t tolerance = std::max<int64_t>(m_lastDuration, 1);
         const bool reachedRangeEnd = m_started && m_reached >= m_endTs - tolerance;
         if (!reachedRangeEnd && (!m_started || !m_source->reachedLastIndexedSample(m_trackID)))
@@ -342,39 +351,88 @@ private:
         const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (pts == AV_NOPTS_VALUE)
             return Verdict::Skip;
-        if (pts >= m_endTs)
+        if (pts >= m_endTs) {
+            startWithHeldLead();
             return Verdict::SegmentDone;
+        }
         // Hidden by the source's edit list: at most the preroll of what is shown.
         if ((packet->flags & AV_PKT_FLAG_DISCARD) &&
             (m_started || pts + packet->duration > m_startTs))
             return Verdict::Skip;
-        if (pts + packet->duration <= m_startTs) {
-            if (m_preroll)
-                holdPreroll(packet);
-            return Verdict::Skip;
+        if (!m_started) {
+            // Before the range, or at a seam beginning before it: what the range's first
+            // packet may need to decode right. In the first range a packet that holds the
+            // range's first samples is itself the first, since the edit list hides the part
+            // before the range; at a seam nothing hides it.
+            const bool before =
+                pts + packet->duration <= m_startTs || (m_audioEnd && m_preroll && pts < m_startTs);
+            if (before) {
+                if (m_preroll)
+                    holdPreroll(packet);
+                return Verdict::Skip;
+            }
+            return startSegment(packet) ? Verdict::Taken : Verdict::Skip;
         }
-        m_reached = std::max(m_reached, pts + packet->duration);
-        m_lastDuration = packet->duration;
+        noteReached(packet);
         const int64_t duration = outputDuration(packet);
         const int64_t ideal = toOutput(pts);
-        if (!m_started) {
-            m_started = true;
-            placeSegmentStart(ideal, duration);
-            retime(packet, *m_audioEnd, *m_audioEnd);
-            m_audioEnd = *m_audioEnd + duration;
-            return Verdict::Keep;
-        }
         int64_t placed = ideal;
         // Packets follow one another; each keeps within half a packet of its place on the
-        // timeline, so no offset builds up.
-        const int64_t half = duration / 2;
+        // timeline, so no offset builds up. A stream's last packet may state fewer samples
+        // than it holds: half of the one before it counts then.
+        const int64_t half = std::max(duration, m_audioLength) / 2;
         if (ideal < *m_audioEnd - half)
             return Verdict::Skip;
         if (ideal <= *m_audioEnd + half)
             placed = *m_audioEnd;
         m_audioEnd = placed + duration;
+        m_audioLength = duration;
         retime(packet, placed, placed);
-        return Verdict::Keep;
+        keepAudio(packet, ideal);
+        return Verdict::Taken;
+    }
+
+    void noteReached(const AVPacket* packet) {
+        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        m_reached = std::max(m_reached, pts + packet->duration);
+        m_lastDuration = packet->duration;
+    }
+
+    // A placed audio packet near the end of a range that another follows may give way to
+    // that range's preroll; it waits in the tail until the next range has started.
+    void keepAudio(AVPacket* packet, int64_t ideal) {
+        const bool mayGiveWay =
+            m_index + 1 < m_segments.size() && ideal >= toOutput(m_endTs) - seamAllowance();
+        if (!mayGiveWay) {
+            settleTail();
+            keep(packet);
+            return;
+        }
+        m_tail.push_back({take(packet), ideal});
+    }
+
+    void settleTail() {
+        for (TailPacket& placed : m_tail)
+            m_ready.push_back(std::move(placed.packet));
+        m_tail.clear();
+    }
+
+    // How much of a range's end the next range's preroll may take the place of at a seam.
+    int64_t seamAllowance() const {
+        return av_rescale_q(30, AVRational{1, 1000}, m_output->time_base);
+    }
+
+    // A range whose only packet began before it (at a seam, where it was held as a preroll)
+    // starts with that packet when none follows.
+    void startWithHeldLead() {
+        if (m_started || m_prerollPackets.empty())
+            return;
+        const AVPacket* last = m_prerollPackets.back().get();
+        if (last->pts + last->duration <= m_startTs)
+            return;
+        Packet lead = std::move(m_prerollPackets.back());
+        m_prerollPackets.pop_back();
+        startSegment(lead.get());
     }
 
     // Keeps the last packets before the range, as many as the codec needs before it
@@ -399,38 +457,110 @@ private:
         }
     }
 
-    // Places the segment's first packet of the range, at `ideal`, with the preroll packets
-    // before it; leaves m_audioEnd where that first packet begins. In the first segment the
-    // preroll lies before the output's start, where the container's edit list hides it, as
-    // the source hid its own priming. At a seam, the end of the previous segment gives way
-    // to the preroll: the held packets that would overlap it are dropped, so the segment's
-    // audio starts within half a packet of its video and its first frame decodes whole.
-    void placeSegmentStart(int64_t ideal, int64_t duration) {
-        int64_t prerollDuration = 0;
-        for (const Packet& held : m_prerollPackets)
-            prerollDuration += outputDuration(held.get());
-        const int64_t half = duration / 2;
-        int64_t at = ideal - prerollDuration;
-        if (m_audioEnd) {
-            while (!m_ready.empty() && m_ready.back()->pts + m_ready.back()->duration > at + half) {
-                m_audioEnd = m_ready.back()->pts;
-                m_ready.pop_back();
-            }
-            // Follows on from the previous segment, unless a gap lies between them (a
-            // clip without audio, or audio that starts late).
-            if (at <= *m_audioEnd + half)
-                at = *m_audioEnd;
+    // The output length of each held packet: what it decodes to, which is no more than the
+    // packet after it holds. A packet may state more: a track that starts after the video
+    // without an edit list states the lead-in as its first packet's duration, and a packet a
+    // fragmented file gives no duration gets the time to the next one.
+    std::vector<int64_t> heldLengths(const AVPacket* first) const {
+        std::vector<int64_t> lengths(m_prerollPackets.size());
+        int64_t after = first->duration;
+        for (size_t i = m_prerollPackets.size(); i-- > 0;) {
+            const int64_t stated = m_prerollPackets[i]->duration;
+            const int64_t length = stated > 0 && (after <= 0 || stated < after) ? stated : after;
+            lengths[i] =
+                av_rescale_q(std::max<int64_t>(length, 0), m_sourceTimeBase, m_output->time_base);
+            after = length;
         }
-        for (Packet& held : m_prerollPackets) {
-            const int64_t heldDuration = outputDuration(held.get());
-            retime(held.get(), at, at);
-            held->stream_index = m_output->index;
-            held->pos = -1;
-            m_ready.push_back(std::move(held));
-            at += heldDuration;
+        return lengths;
+    }
+
+    // Where a range's first packet goes and what goes before it: the last `count` held
+    // packets, after the earlier range's placed audio of which the tail from `keptTail` on
+    // gives way.
+    struct Start {
+        size_t count = 0;
+        size_t keptTail = 0;
+        int64_t at = 0;
+    };
+
+    // At a seam the packets follow on from the earlier range: the packets of its tail that
+    // begin within the seam allowance of the range's start may give way to as much of the
+    // preroll as fits, so that the range's first packet lands within half a packet of its
+    // place. Without room for any preroll the first packet follows on by itself. Where the
+    // earlier range's audio ends before the range's (a clip without audio, audio that
+    // starts late) a gap stays between them.
+    std::optional<Start> seamStart(const std::vector<int64_t>& lengths, int64_t ideal,
+                                   int64_t half) const {
+        std::vector<std::pair<int64_t, size_t>> boundaries{{*m_audioEnd, m_tail.size()}};
+        for (size_t i = m_tail.size(); i-- > 0;) {
+            if (m_placedStart - m_tail[i].ideal > seamAllowance())
+                break;
+            boundaries.emplace_back(m_tail[i].packet->pts, i);
+        }
+        const size_t held = lengths.size();
+        auto lead = [&](size_t count) {
+            int64_t total = 0;
+            for (size_t i = held - count; i < held; ++i)
+                total += lengths[i];
+            return total;
+        };
+        for (size_t count = held + 1; count-- > 0;)
+            for (const auto& [boundary, kept] : boundaries)
+                if (std::llabs(boundary + lead(count) - ideal) <= half)
+                    return Start{count, kept, boundary + lead(count)};
+        if (*m_audioEnd > ideal)
+            return std::nullopt;
+        size_t count = held;
+        while (count > 0 && ideal - lead(count) < *m_audioEnd)
+            --count;
+        return Start{count, m_tail.size(), ideal};
+    }
+
+    // Places the range's first packet, with the held packets its decoding needs before it. In
+    // the first range it goes exactly at its place and the preroll lies before the output's
+    // start, where the container's edit list hides it, as the source hid its own priming.
+    // False when the packet has no place at a seam (the earlier range's audio reaches past
+    // it): it is held, and the next one starts the range.
+    bool startSegment(AVPacket* first) {
+        const int64_t pts = first->pts != AV_NOPTS_VALUE ? first->pts : first->dts;
+        const int64_t ideal = toOutput(pts);
+        const int64_t duration = outputDuration(first);
+        const std::vector<int64_t> lengths = heldLengths(first);
+        Start start{lengths.size(), m_tail.size(), ideal};
+        if (m_audioEnd) {
+            const int64_t length = std::max(duration, lengths.empty() ? 0 : lengths.back());
+            const std::optional<Start> seam = seamStart(lengths, ideal, length / 2);
+            if (!seam) {
+                if (m_preroll)
+                    holdPreroll(first);
+                return false;
+            }
+            start = *seam;
+        }
+        while (m_tail.size() > start.keptTail) {
+            av_packet_unref(m_tail.back().packet.get());
+            m_spare.push_back(std::move(m_tail.back().packet));
+            m_tail.pop_back();
+        }
+        settleTail();
+        int64_t at = start.at;
+        for (size_t i = lengths.size() - start.count; i < lengths.size(); ++i)
+            at -= lengths[i];
+        for (size_t i = lengths.size() - start.count; i < lengths.size(); ++i) {
+            AVPacket* held = m_prerollPackets[i].get();
+            retime(held, at, at);
+            held->duration = lengths[i];
+            m_ready.push_back(take(held));
+            at += lengths[i];
         }
         m_prerollPackets.clear();
-        m_audioEnd = at;
+        m_started = true;
+        noteReached(first);
+        retime(first, start.at, start.at);
+        m_audioEnd = start.at + duration;
+        m_audioLength = duration;
+        keepAudio(first, ideal);
+        return true;
     }
 
     const std::vector<CompositionSegment>& m_segments;
@@ -446,6 +576,11 @@ private:
     std::vector<Packet> m_spare; // handed out, ready for reuse
     bool m_exhausted = false;
     std::deque<Packet> m_ready; // placed, in output order, not yet handed out
+    struct TailPacket {
+        Packet packet;
+        int64_t ideal = 0; // its place on the timeline, before it followed on
+    };
+    std::deque<TailPacket> m_tail; // placed audio that the next range's preroll may replace
     AVRational m_sourceTimeBase{0, 1};
     int64_t m_startTs = 0;
     int64_t m_endTs = 0;
@@ -464,7 +599,8 @@ private:
     bool m_endReached = false; // the sync sample after the range was read
     bool m_preroll = false;
     std::deque<Packet> m_prerollPackets;
-    std::optional<int64_t> m_audioEnd;
+    std::optional<int64_t> m_audioEnd;    // where the last placed audio packet ends
+    int64_t m_audioLength = 0;            // and its duration
     std::optional<H264RangeStart> m_h264; // renumbers a range that starts at an open GOP
 };
 

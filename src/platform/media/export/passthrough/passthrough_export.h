@@ -11,9 +11,11 @@
 // own in H.264, and left out in other codecs, so no picture from outside the range is ever
 // in the file. Timestamps move per
 // segment so the output starts at zero and decode times keep rising across joins. Audio
-// packets that overlap each range follow one another without gaps, each segment's first
-// packet within half a packet of where the composition puts it and preceded by the packet
-// its decoding needs. A clip's video and audio are read through one demuxer. Throws
+// packets that overlap each range follow one another without gaps, each within half a
+// packet of where the composition puts it, the first preceded by the packets its decoding
+// needs (the codec's preroll): hidden by the edit list before the first range, and at a
+// seam taking the place of at most 30 ms of the earlier range's end (as much of the
+// preroll as fits). A clip's video and audio are read through one demuxer. Throws
 // MediaError (a source that ends before the samples its index lists is incomplete), or
 // CancellationError once `stop` is requested.
 void exportPassthrough(const ExportRequest& request, ExportProgress& progress,

@@ -260,42 +260,160 @@ TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
 // frame: the first range copies the packet before it and hides it as the source hid its
 // priming; at a seam that packet takes the place of the previous range's last one. A click
 // on every half second shows where each range's audio lands and whether its start decodes.
+// Exports the pieces and listens for the clicks of their source: each in its range sounds
+// where the composition puts it, exactly in the first range and within half a packet
+// (`packet` seconds) after a seam, and the output decodes without an error.
+void expectClicksInStep(const std::string& name, const std::vector<ExportPiece>& pieces,
+                        double packet) {
+    const std::vector<double> clicks =
+        audio_probe::onsets(audio_probe::decodeAudio(pieces.front().file));
+    ASSERT_GE(clicks.size(), 6u);
+    const fs::path out = runPassthrough("passthrough_clicks_" + name, pieces);
+    std::vector<std::pair<double, double>> expected;
+    double at = 0;
+    for (const ExportPiece& piece : pieces) {
+        for (double click : clicks)
+            if (click >= piece.start - 1e-3 && click < piece.end - 1e-3)
+                expected.emplace_back(at + click - piece.start, at == 0 ? 1e-3 : packet / 2 + 1e-3);
+        at += piece.end - piece.start;
+    }
+    // The last packet may run a little past the video's end, and after a seam half a
+    // packet earlier; what it holds there is not part of the range.
+    const audio_probe::Sound sound = audio_probe::decodeAudio(out);
+    EXPECT_NEAR(sound.start, 0, 1e-3);
+    std::vector<double> heard = audio_probe::onsets(sound);
+    heard.erase(std::remove_if(heard.begin(), heard.end(),
+                               [&](double onset) { return onset > at - packet / 2 - 1e-3; }),
+                heard.end());
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i)
+        EXPECT_NEAR(heard[i], expected[i].first, expected[i].second) << "click " << i;
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+}
+
 TEST(PassthroughExport, EveryRangeKeepsItsFirstAudioFrameInStepWithItsVideo) {
-    const fs::path source = fixture("clicks.mp4");
-    const std::vector<double> clicks = audio_probe::onsets(audio_probe::decodeAudio(source));
-    ASSERT_EQ(clicks.size(), 12u);
-    const double frame = 1024.0 / 48000;
+    const fs::path clicks = fixture("clicks.mp4");
+    // Without an edit list the video starts two frames late (its B-frames' delay); the
+    // keyframes and the clicks are on the half seconds after that.
+    const fs::path noEditList = fixture("aac_no_editlist.mp4");
+    const double late = 1024.0 / 15360;
+    const fs::path opus = fixture("opus.mp4");
+    const double aac = 1024.0 / 48000;
+    struct Case {
+        const char* name;
+        std::vector<ExportPiece> pieces;
+        double packet; // seconds
+    };
+    const std::vector<Case> cases = {
+        {"start", {{clicks, 0, 3}}, aac},
+        {"middle", {{clicks, 1.5, 4.5}}, aac},
+        {"join", {{clicks, 0, 3}, {clicks, 0, 3}}, aac},
+        {"join_middle", {{clicks, 1.5, 4.5}, {clicks, 3, 6}}, aac},
+        {"no_edit_list_join", {{noEditList, late, late + 1}, {noEditList, late, late + 1}}, aac},
+        {"no_edit_list_join_middle",
+         {{noEditList, late + 0.5, late + 1.5}, {noEditList, late + 1, late + 2}},
+         aac},
+        {"opus_middle", {{opus, 0.5, 2}}, 0.02},
+        {"opus_join", {{opus, 0.5, 1.5}, {opus, 0.5, 1.5}}, 0.02},
+        {"opus_join_start", {{opus, 0, 1}, {opus, 1.5, 2.5}}, 0.02}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectClicksInStep(c.name, c.pieces, c.packet);
+    }
+}
+
+// Follows each source audio packet of a join into the output by its bytes: every packet
+// that starts inside a range is there once, in order, within half a packet of its place on
+// the timeline, but for those in the last 30 ms of a range that another follows, where the
+// next range's preroll may take their place; the packet before a range's first one (what
+// it decodes right after) comes just before it. Decode times rise throughout.
+// Seconds of audio the packet holds: its duration, or the time to the next one where the
+// file states none.
+double length(const std::vector<Packet>& packets, size_t i) {
+    if (i >= packets.size())
+        return 0;
+    const Packet& packet = packets[i];
+    if (packet.duration > 0 || i + 1 == packets.size())
+        return packet.duration * av_q2d(packet.timeBase);
+    return packets[i + 1].ptsSeconds() - packet.ptsSeconds();
+}
+
+void expectAudioPacketsInStep(const fs::path& out, const std::vector<ExportPiece>& pieces) {
+    const std::vector<Packet> written = audioPackets(media_probe::probe(out));
+    ASSERT_FALSE(written.empty());
+    for (size_t i = 1; i < written.size(); ++i)
+        ASSERT_GT(written[i].dts, written[i - 1].dts) << "audio packet " << i;
+    const double allowance = 0.030;
+    double at = 0;
+    size_t previous = 0; // index in `written` of the last packet found
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const ExportPiece& piece = pieces[k];
+        SCOPED_TRACE("range " + std::to_string(k));
+        const std::vector<Packet> source = audioPackets(media_probe::probe(piece.file));
+        const double end = at + piece.end - piece.start;
+        const bool followed = k + 1 < pieces.size();
+        bool first = true;
+        for (size_t i = 0; i < source.size(); ++i) {
+            const Packet& packet = source[i];
+            if (packet.ptsSeconds() < piece.start - 1e-9 || packet.ptsSeconds() >= piece.end - 1e-9)
+                continue;
+            const double place = at + packet.ptsSeconds() - piece.start;
+            // A short last packet still holds a whole frame.
+            const double half = std::max(length(source, i), length(source, i - 1)) / 2;
+            const auto copy = std::find_if(written.begin(), written.end(), [&](const Packet& p) {
+                return p.hash == packet.hash && std::fabs(p.ptsSeconds() - place) < 0.1;
+            });
+            if (copy == written.end()) {
+                EXPECT_TRUE(followed && place >= end - allowance - 1e-9)
+                    << "the packet at " << packet.ptsSeconds() << " s is missing";
+                continue;
+            }
+            EXPECT_NEAR(copy->ptsSeconds(), place, half + 1e-9)
+                << "the packet at " << packet.ptsSeconds() << " s";
+            const size_t index = static_cast<size_t>(copy - written.begin());
+            if (first && i > 0) {
+                EXPECT_GT(index, 0u);
+                if (index > 0) {
+                    EXPECT_EQ(written[index - 1].hash, source[i - 1].hash)
+                        << "the range's first packet lacks the one before it";
+                }
+            }
+            if (!first || k > 0) {
+                EXPECT_GT(index, previous) << "the packet at " << packet.ptsSeconds() << " s";
+            }
+            previous = index;
+            first = false;
+        }
+        EXPECT_FALSE(first) << "no audio packet of the range was copied";
+        at = end;
+    }
+}
+
+// Audio whose first packet states the lead-in before the video as its duration (no edit
+// list hides the priming; a fragmented file states no durations at all), and Opus, which
+// wants 80 ms before the packet it decodes: each range of a join still has all its packets
+// in step, and each seam gives the preroll no more than the allowance.
+TEST(PassthroughExport, EveryAudioPacketOfEachRangeStaysInStepAcrossSeams) {
+    const fs::path noEditList = fixture("aac_no_editlist.mp4");
+    const fs::path fragmented = fixture("fragmented.mp4");
+    const fs::path opus = fixture("opus.mp4");
+    const double late = 1024.0 / 15360; // the first picture of the files without edit lists
     struct Case {
         const char* name;
         std::vector<ExportPiece> pieces;
     };
-    const std::vector<Case> cases = {{"start", {{source, 0, 3}}},
-                                     {"middle", {{source, 1.5, 4.5}}},
-                                     {"join", {{source, 0, 3}, {source, 0, 3}}},
-                                     {"join_middle", {{source, 1.5, 4.5}, {source, 3, 6}}}};
+    const std::vector<Case> cases = {
+        {"no_edit_list_from_start", {{noEditList, late, late + 1}, {noEditList, late, late + 1}}},
+        {"no_edit_list_middle",
+         {{noEditList, late + 1.5, late + 2.5}, {noEditList, late + 0.5, late + 1}}},
+        {"fragmented_from_start", {{fragmented, late, late + 2}, {fragmented, late, late + 2}}},
+        {"fragmented_to_end", {{fragmented, late + 2, late + 4}, {fragmented, late + 8, late + 9}}},
+        {"opus_middle", {{opus, 0.5, 1.5}, {opus, 0.5, 1.5}}},
+        {"opus_three", {{opus, 2, 3}, {opus, 0, 1}, {opus, 1, 2}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path out = runPassthrough(std::string("passthrough_clicks_") + c.name, c.pieces);
-        // Where each source click should sound in the output, and how closely: exactly in
-        // the first range, within one frame after a seam.
-        std::vector<std::pair<double, double>> expected;
-        double at = 0;
-        for (const ExportPiece& piece : c.pieces) {
-            for (double click : clicks)
-                if (click >= piece.start - 1e-3 && click < piece.end - 1e-3)
-                    expected.emplace_back(at + click - piece.start, at == 0 ? 1e-3 : frame);
-            at += piece.end - piece.start;
-        }
-        // The last packet may run a little past the video's end; what it holds there is not
-        // part of the range.
-        std::vector<double> heard = audio_probe::onsets(audio_probe::decodeAudio(out));
-        heard.erase(std::remove_if(heard.begin(), heard.end(),
-                                   [&](double onset) { return onset > at - 1e-3; }),
-                    heard.end());
-        ASSERT_EQ(heard.size(), expected.size());
-        for (size_t i = 0; i < heard.size(); ++i)
-            EXPECT_NEAR(heard[i], expected[i].first, expected[i].second) << "click " << i;
-        EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+        const fs::path out = runPassthrough(std::string("passthrough_seams_") + c.name, c.pieces);
+        expectAudioPacketsInStep(out, c.pieces);
     }
 }
 
