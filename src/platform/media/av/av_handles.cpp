@@ -31,6 +31,20 @@ void OutputFormatDeleter::operator()(AVFormatContext* context) const {
     avformat_free_context(context);
 }
 
+CodecContext openDecoder(const AVStream* stream, const std::string& name, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr)
+        throw MediaError(name, AVERROR_DECODER_NOT_FOUND);
+    CodecContext context(avcodec_alloc_context3(codec));
+    if (!context)
+        throw MediaError(name, AVERROR(ENOMEM));
+    checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), name);
+    context->pkt_timebase = stream->time_base;
+    context->thread_count = threads;
+    checkAv(avcodec_open2(context.get(), codec, nullptr), name);
+    return context;
+}
+
 Packet makePacket() {
     Packet packet(av_packet_alloc());
     if (!packet)

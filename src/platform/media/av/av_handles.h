@@ -7,6 +7,7 @@
 #include "platform/media/av/media_error.h"
 
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,6 +21,9 @@ extern "C" {
 
 Packet makePacket();
 Frame makeFrame();
+
+// A decoder for the stream on `threads` threads; `name` (the file's) goes into its errors.
+CodecContext openDecoder(const AVStream* stream, const std::string& name, int threads);
 
 // Lets go of the data of a packet reused across reads when its scope ends.
 struct PacketUnref {

@@ -46,17 +46,7 @@ int usableProcessors() {
 }
 
 CodecContext openDecoder(const AVStream* stream, const std::string& name) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr)
-        throw MediaError(name, AVERROR_DECODER_NOT_FOUND);
-    CodecContext context(avcodec_alloc_context3(codec));
-    if (!context)
-        throw MediaError(name, AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), name);
-    context->pkt_timebase = stream->time_base;
-    context->thread_count = std::min(usableProcessors(), decoderThreads);
-    checkAv(avcodec_open2(context.get(), codec, nullptr), name);
-    return context;
+    return openDecoder(stream, name, std::min(usableProcessors(), decoderThreads));
 }
 
 CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, bool globalHeader) {

@@ -101,21 +101,6 @@ RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs) {
     return tail;
 }
 
-// A decoder on one thread: a GOP's worth of pictures does not repay a thread's picture pool.
-CodecContext openSpliceDecoder(const AVStream* stream, const std::string& name) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr)
-        throw MediaError(name, AVERROR_DECODER_NOT_FOUND);
-    CodecContext context(avcodec_alloc_context3(codec));
-    if (!context)
-        throw MediaError(name, AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), name);
-    context->pkt_timebase = stream->time_base;
-    context->thread_count = 1;
-    checkAv(avcodec_open2(context.get(), codec, nullptr), name);
-    return context;
-}
-
 // The decoded pictures shown at `wanted`, in presentation order; fewer when some did not
 // come out of the decoder. Pictures that nothing refers to and that are not wanted are not
 // decoded at all.
@@ -126,7 +111,8 @@ std::vector<Frame> decodeShown(const AVStream* stream, const std::vector<Packet>
                                    parameters.extradata_size > 4 && parameters.extradata[0] == 1
                                ? (parameters.extradata[4] & 3) + 1
                                : 0;
-    const CodecContext decoder = openSpliceDecoder(stream, name);
+    // One thread: a GOP's worth of pictures does not repay a thread's picture pool.
+    const CodecContext decoder = openDecoder(stream, name, 1);
     std::vector<Frame> shown;
     Frame frame = makeFrame();
     const auto drain = [&] {
