@@ -1,12 +1,14 @@
 #include "tool/export_naming.h"
 
 #include "support/clip_builder.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 struct Suggestion {
+    const char* what;
     std::vector<const char*> clips;
     const char* expected;
 };
@@ -23,16 +25,19 @@ TEST_P(ExportNaming, SuggestsFromTheFirstClip) {
 }
 
 const Suggestion suggestions[] = {
-    {{"/videos/clip.mp4"}, "clip Trimmed.mp4"},
-    {{"/videos/Beach.MOV"}, "Beach Trimmed.mov"},
-    {{"/videos/A.MOV", "/videos/b.mp4", "/videos/c.mp4"}, "A Joined.mov"},
-    {{"/videos/holiday.m4v", "/videos/b.mov"}, "holiday Joined.mp4"},
-    {{"/videos/b.mp4", "/videos/A.MOV"}, "b Joined.mp4"},
-    {{"/videos/my trip.v2.mOv"}, "my trip.v2 Trimmed.mov"},
-    {{"/videos/Übung.mp4"}, "Übung Trimmed.mp4"},
-    {{}, ""},
+    {"one mp4", {"/videos/clip.mp4"}, "clip Trimmed.mp4"},
+    {"one upper case mov", {"/videos/Beach.MOV"}, "Beach Trimmed.mov"},
+    {"three joined after a mov",
+     {"/videos/A.MOV", "/videos/b.mp4", "/videos/c.mp4"},
+     "A Joined.mov"},
+    {"an m4v first gives mp4", {"/videos/holiday.m4v", "/videos/b.mov"}, "holiday Joined.mp4"},
+    {"only the first clip counts", {"/videos/b.mp4", "/videos/A.MOV"}, "b Joined.mp4"},
+    {"dots and mixed case", {"/videos/my trip.v2.mOv"}, "my trip.v2 Trimmed.mov"},
+    {"a non ASCII stem", {"/videos/Übung.mp4"}, "Übung Trimmed.mp4"},
+    {"no clips", {}, ""},
 };
-INSTANTIATE_TEST_SUITE_P(ExportNaming, ExportNaming, ::testing::ValuesIn(suggestions));
+INSTANTIATE_TEST_SUITE_P(ExportNaming, ExportNaming, ::testing::ValuesIn(suggestions),
+                         NameFromWhat());
 
 TEST(ExportNaming, SavePanelTypesAndIncompatibilityDetail) {
     EXPECT_EQ(exportTypes(), (std::vector<std::string>{"video/quicktime", "video/mp4"}));

@@ -1,5 +1,7 @@
 #include "tool/range_bar_geometry.h"
 
+#include "support/test_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,7 +39,8 @@ const Mapping timeRows[] = {Mapping{"2.5 s on a 220-wide bar over 0-10 s", {0, 1
                             Mapping{"a zero-width bar keeps one point", {0, 10, 0}, 5, 10.5},
                             Mapping{"a zero-length clip spans 1 ms", {3, 3, 220}, 3.0005, 110},
                             Mapping{"a reversed clip spans 1 ms", {5, 3, 220}, 5.001, 210}};
-INSTANTIATE_TEST_SUITE_P(RangeBarGeometry, TimeToPosition, ::testing::ValuesIn(timeRows));
+INSTANTIATE_TEST_SUITE_P(RangeBarGeometry, TimeToPosition, ::testing::ValuesIn(timeRows),
+                         NameFromWhat());
 
 TEST_P(PositionToTime, Maps) {
     const Mapping& row = GetParam();
@@ -53,7 +56,8 @@ const Mapping positionRows[] = {
     Mapping{"a clip starting late", {4, 8, 120}, 6, 60},
     Mapping{"a narrow bar", {0, 10, 15}, 10, 11},
     Mapping{"a zero-length clip", {3, 3, 220}, 3.0005, 110}};
-INSTANTIATE_TEST_SUITE_P(RangeBarGeometry, PositionToTime, ::testing::ValuesIn(positionRows));
+INSTANTIATE_TEST_SUITE_P(RangeBarGeometry, PositionToTime, ::testing::ValuesIn(positionRows),
+                         NameFromWhat());
 
 TEST(RangeBarGeometry, PositionAndTimeRoundTrip) {
     const RangeBarGeometry bar{1.5, 181.25, 733};
