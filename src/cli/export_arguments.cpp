@@ -1,12 +1,12 @@
 #include "cli/export_arguments.h"
 
+#include "model/export_name.h"
 #include "model/time_label.h"
+#include "model/trim_snapping.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -131,21 +131,12 @@ void checkTrimArguments(const TrimClip& clip, size_t number, const ExportClipArg
 }
 
 void snapTrim(TrimClip& clip, std::optional<double> start, std::optional<double> end) {
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    if (start) {
-        const SecondsRange window{clip.first.seconds(),
-                                  std::nextafter(clip.end.seconds(), -infinity)};
-        if (window.lower <= window.upper)
-            if (std::optional<CMTime> keyframe = clip.closestKeyframe(*start, window))
-                clip.start = *keyframe;
-    }
-    if (end) {
-        const SecondsRange window{std::nextafter(clip.start.seconds(), infinity),
-                                  clip.last.seconds()};
-        if (window.lower <= window.upper)
-            if (std::optional<CMTime> keyframe = clip.closestKeyframe(*end, window))
-                clip.end = *keyframe;
-    }
+    if (start)
+        if (std::optional<CMTime> keyframe = TrimSnapping::start(clip, *start))
+            clip.start = *keyframe;
+    if (end)
+        if (std::optional<CMTime> keyframe = TrimSnapping::end(clip, *end))
+            clip.end = *keyframe;
 }
 
 std::string trimRangeLine(const TrimClip& clip, size_t number) {
@@ -153,16 +144,9 @@ std::string trimRangeLine(const TrimClip& clip, size_t number) {
            timeLabel(clip.end.seconds());
 }
 
-std::string suggestedName(const fs::path& firstClip, size_t clipCount) {
-    std::string extension = firstClip.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return firstClip.stem().string() + (clipCount == 1 ? " Trimmed." : " Joined.") +
-           (extension == ".mov" ? "mov" : "mp4");
-}
-
 fs::path exportDestination(const ExportArguments& arguments) {
-    const std::string name = suggestedName(arguments.clips.front().file, arguments.clips.size());
+    const std::string name =
+        suggestedExportFileName(arguments.clips.front().file, arguments.clips.size());
     if (!arguments.out)
         return arguments.clips.front().file.parent_path() / name;
     const fs::path& out = *arguments.out;

@@ -50,21 +50,15 @@ std::optional<double> parseTimeArgument(const std::string& text);
 // number from 1 and its length. Throws UsageError.
 void checkTrimArguments(const TrimClip& clip, size_t number, const ExportClipArgument& argument);
 
-// Moves the clip's trim points to the keyframes nearest the asked times, within the same
-// windows as the tool's handles: the start from the first keyframe up to just below the
-// end, then the end from just above the start up to the last time. A time with no
+// Moves the clip's trim points as the tool's handles do (TrimSnapping): the start first,
+// then the end within the window the new start leaves. A time with no
 // keyframe in its window leaves that point as it was.
 void snapTrim(TrimClip& clip, std::optional<double> start, std::optional<double> end);
 
 // "clip 1: 0:04.00 – 0:06.00": the range a clip will be cut to.
 std::string trimRangeLine(const TrimClip& clip, size_t number);
 
-// The name the tool suggests for the clips: the first one's stem, " Trimmed." for one clip
-// or " Joined." for more, and "mov" when the first is a QuickTime movie by its extension,
-// else "mp4".
-std::string suggestedName(const std::filesystem::path& firstClip, size_t clipCount);
-
 // Where the export goes: --out as given; a folder named by --out (an existing one, or any
-// path ending in a separator) gets the suggested name inside it; without --out, the
-// suggested name in the first clip's folder.
+// path ending in a separator) gets the tool's suggested name (suggestedExportFileName)
+// inside it; without --out, the suggested name in the first clip's folder.
 std::filesystem::path exportDestination(const ExportArguments& arguments);

@@ -7,21 +7,9 @@
 #include "platform/base/cancellation.h"
 #include "platform/media/input/asset.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowerCaseExtension(const fs::path& url) {
-    std::string extension = url.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
     const std::string name = url.filename().string();

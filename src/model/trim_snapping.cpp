@@ -1,4 +1,4 @@
-#include "tool/trim_snapping.h"
+#include "model/trim_snapping.h"
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// Where a requested trim point lands: always one of the clip's stored keyframes, so
+// Where a requested trim point lands, for the tool's handles and the command line's
+// --start and --end alike: always one of the clip's stored keyframes, taken unchanged, so
 // exports can copy samples. None when nothing may be set.
 namespace TrimSnapping {
 

@@ -1,5 +1,6 @@
 #include "model/video_types.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -74,4 +75,15 @@ const std::vector<std::string>& videoTypes() {
 const std::set<std::string>& videoExtensions() {
     static const std::set<std::string> extensions = {"mp4", "mov", "m4v"};
     return extensions;
+}
+
+std::string lowerCaseExtension(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    // ASCII only: a byte of a multi-byte character is never changed.
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return extension;
 }

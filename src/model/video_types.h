@@ -15,3 +15,7 @@ std::vector<std::string> videoTypesFrom(const std::filesystem::path& globsFile);
 
 // The accepted lower-case file name extensions: "mp4", "mov", "m4v".
 const std::set<std::string>& videoExtensions();
+
+// A file name's extension without its dot, ASCII letters lower-cased ("mov" for
+// "Beach.MOV"); empty when the name has none.
+std::string lowerCaseExtension(const std::filesystem::path& file);

@@ -1,15 +1,13 @@
 #include "tool/export_naming.h"
 
+#include "model/export_name.h"
+
 #include <QStringList>
 
 QString suggestedExportName(const std::vector<TrimClip>& clips) {
     if (clips.empty())
         return {};
-    const std::filesystem::path& url = clips.front().url;
-    const QString stem = QString::fromStdString(url.stem().string());
-    const QString extension =
-        QString::fromStdString(url.extension().string()).toLower() == ".mov" ? "mov" : "mp4";
-    return stem + (clips.size() == 1 ? " Trimmed." : " Joined.") + extension;
+    return QString::fromStdString(suggestedExportFileName(clips.front().url, clips.size()));
 }
 
 const std::vector<std::string>& exportTypes() {

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-// The name the save panel proposes: the first clip's stem, " Trimmed." for one clip or
-// " Joined." for more, then "mov" for a QuickTime source (any case) and "mp4" otherwise.
-// Empty without clips.
+// The name the save panel proposes (suggestedExportFileName); empty without clips.
 QString suggestedExportName(const std::vector<TrimClip>& clips);
 
 // The MIME types the save panel offers: QuickTime movie, then MPEG-4 movie.

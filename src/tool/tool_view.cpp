@@ -3,12 +3,12 @@
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "model/time_label.h"
+#include "model/trim_snapping.h"
 #include "platform/desktop/desktop.h"
 #include "platform/media/types/cm_time.h"
 #include "tool/export_naming.h"
 #include "tool/import_inspection.h"
 #include "tool/range_bar_geometry.h"
-#include "tool/trim_snapping.h"
 
 #include <QStringList>
 

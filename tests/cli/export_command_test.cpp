@@ -217,6 +217,9 @@ TEST(ExportArguments, SuggestsTheToolsNameInTheFirstClipsFolderOrTheFolderGiven)
         {{"--out", "/x/out.mov", "--in", "/videos/a.mp4"}, "/x/out.mov"},
         {{"--out", existing, "--in", "/videos/a.mp4"}, folder / "existing" / "a Trimmed.mp4"},
         {{"--out", "/x/new/", "--in", "/videos/a.mp4"}, "/x/new/a Trimmed.mp4"},
+        // A long first name is shortened as the tool's suggestion is, to fit 255 bytes.
+        {{"--in", "/videos/" + std::string(250, 'a') + ".MOV"},
+         "/videos/" + std::string(243, 'a') + " Trimmed.mov"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(exportDestination(parseExportArguments(c.arguments)), c.destination)

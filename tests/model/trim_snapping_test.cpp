@@ -1,6 +1,7 @@
-#include "tool/trim_snapping.h"
+#include "model/trim_snapping.h"
 
 #include "support/clip_builder.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Request{"never on the end: the last keyframe before it", 0, 8, 9, 6},
                       Request{"with the end at 6, 7 s keeps 4", 4, 6, 7, 4},
                       Request{"before the first time", 0, 8, -3, 0},
-                      Request{"the end on the first keyframe leaves no window", 0, 0, 1, none}));
+                      Request{"the end on the first keyframe leaves no window", 0, 0, 1, none}),
+    NameFromWhat());
 
 TEST_P(EndSnapping, LandsOnAKeyframeAfterTheStart) {
     const Request& row = GetParam();
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(TrimSnapping, EndSnapping,
                                            Request{"up to the track end", 0, 6, 20, 8},
                                            Request{"never on the start", 2, 8, 2, 4},
                                            Request{"the start on the track end leaves no window", 8,
-                                                   8, 8, none}));
+                                                   8, 8, none}),
+                         NameFromWhat());
 
 TEST(TrimSnapping, ReturnsTheStoredTimeUnchanged) {
     // 1001/30000 steps: a keyframe that seconds could not rebuild exactly.

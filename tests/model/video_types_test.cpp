@@ -24,6 +24,17 @@ TEST(VideoTypes, MovieTypesThenTheSystemsTypeForM4v) {
     EXPECT_EQ(videoTypesFrom(dir / "missing").back(), "video/*");
 }
 
+TEST(VideoTypes, LowerCaseExtension) {
+    EXPECT_EQ(lowerCaseExtension("/videos/Beach.MOV"), "mov");
+    EXPECT_EQ(lowerCaseExtension("clip.Mp4"), "mp4");
+    EXPECT_EQ(lowerCaseExtension("/videos/my trip.v2.M4V"), "m4v");
+    EXPECT_EQ(lowerCaseExtension("/videos/raw"), "");
+    EXPECT_EQ(lowerCaseExtension("/videos.d/raw"), "");
+    EXPECT_EQ(lowerCaseExtension("ends with a dot."), "");
+    // Only ASCII letters change; other bytes pass as they are.
+    EXPECT_EQ(lowerCaseExtension("a.ÜBUNG"), "Übung");
+}
+
 TEST(VideoTypes, TheSystemListKeepsTheOrderAndIsBuiltOnce) {
     const std::vector<std::string> types = videoTypes();
     ASSERT_EQ(types.size(), 3u);

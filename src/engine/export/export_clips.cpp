@@ -5,6 +5,7 @@
 #include "engine/inspected_tracks.h"
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
+#include "model/video_types.h"
 #include "platform/base/cancellation.h"
 #include "platform/base/test_pause.h"
 #include "platform/media/composition/composition.h"
@@ -13,7 +14,6 @@
 #include "platform/media/input/asset.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -70,10 +70,8 @@ InspectedTracks::Tracks sourceTracks(const fs::path& url) {
 }
 
 MovieFileType fileTypeFor(const fs::path& destination) {
-    std::string extension = destination.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".mov" ? MovieFileType::QuickTimeMovie : MovieFileType::MPEG4;
+    return lowerCaseExtension(destination) == "mov" ? MovieFileType::QuickTimeMovie
+                                                    : MovieFileType::MPEG4;
 }
 
 } // namespace
