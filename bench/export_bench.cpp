@@ -10,6 +10,7 @@
 // an optimised build without sanitizers.
 // Usage: export_bench [--cli PATH] [--runs N]
 
+#include "platform/base/process_settings.h"
 #include "platform/media/export/written_file_check.h"
 #include "support/bench_tools.h"
 
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 int main(int argc, char* argv[]) {
+    applyProcessSettings();
     const std::optional<Options> options = parseOptions(argc, argv, 3);
     if (!options)
         return 2;

@@ -8,6 +8,7 @@
 // (default: "media" beside this program). Run from an optimised build without sanitizers.
 // Usage: inspect_bench [--cli PATH] [--runs N]
 
+#include "platform/base/process_settings.h"
 #include "support/bench_tools.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ double megabytes(long long bytes) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    applyProcessSettings();
     const std::optional<Options> options = parseOptions(argc, argv, 5);
     if (!options)
         return 2;

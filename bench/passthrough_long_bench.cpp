@@ -9,6 +9,7 @@
 // Usage: passthrough_long_bench [--cli PATH] [--runs N]
 
 #include "engine/trim_engine.h"
+#include "platform/base/process_settings.h"
 #include "platform/media/export/written_file_check.h"
 #include "support/bench_tools.h"
 
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 int main(int argc, char* argv[]) {
+    applyProcessSettings();
     const std::optional<Options> options = parseOptions(argc, argv, 3);
     if (!options)
         return 2;

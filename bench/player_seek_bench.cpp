@@ -10,6 +10,7 @@
 // (xvfb-run); the files live in PLONTRIM_BENCH_MEDIA (default: "media" beside this program).
 // Usage: player_seek_bench [--runs N] [--hwdec MODE]
 
+#include "platform/base/process_settings.h"
 #include "platform/media/av/av_handles.h"
 #include "platform/media/types/cm_time.h"
 #include "platform/player/media_player.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
+    applyProcessSettings();
     try {
         const fs::path file = makeMedia();
 

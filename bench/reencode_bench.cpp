@@ -9,6 +9,7 @@
 // Usage: reencode_bench [--cli PATH] [--runs N] [--cores N]
 //   --cores N runs both tools on the first N processors only, to see how each scales.
 
+#include "platform/base/process_settings.h"
 #include "support/bench_tools.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ struct Measured {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    applyProcessSettings();
     const std::optional<Options> options = parseOptions(argc, argv, 3);
     if (!options)
         return 2;

@@ -10,6 +10,7 @@
 // "media" beside this program). Run from an optimised build without sanitizers.
 // Usage: tool_export_cancel_bench [--cli PATH] [--runs N]
 
+#include "platform/base/process_settings.h"
 #include "platform/desktop/desktop.h"
 #include "support/bench_tools.h"
 #include "tool/tool_view.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
         return 2;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
+    applyProcessSettings();
     registerPlonTrimModule();
     try {
         const fs::path source = bench::makeMedia(

@@ -9,6 +9,7 @@
 // Runs under a display (xvfb-run); the clip lives in PLONTRIM_BENCH_MEDIA (default:
 // "media" beside this program). Usage: tool_scrub_bench [--cli PATH] [--runs N]
 
+#include "platform/base/process_settings.h"
 #include "platform/desktop/system_desktop.h"
 #include "platform/media/types/cm_time.h"
 #include "platform/player/player_surface.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         return 2;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
+    applyProcessSettings();
     registerPlonTrimModule();
     try {
         const fs::path file =

@@ -4,12 +4,19 @@
 // first slice is asked whether other pictures refer to it. A crash, a hang, a leak, or a
 // readable record with sets added that no longer reads with one more of each is a finding.
 
+#include "platform/base/process_settings.h"
 #include "platform/media/bitstream/h264_avcc.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+
+// The settings every program of ours makes at start-up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    applyProcessSettings();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);

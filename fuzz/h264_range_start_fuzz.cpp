@@ -3,6 +3,7 @@
 // then units of a flag byte (odd: left out of the range), a 3-byte length and the bytes.
 // A crash, a hang, a leak or a rewritten unit that is not whole NAL units is a finding.
 
+#include "platform/base/process_settings.h"
 #include "platform/media/bitstream/h264_range_start.h"
 
 #include <cstddef>
@@ -29,6 +30,12 @@ bool wholeUnits(const std::vector<uint8_t>& unit, int lengthSize) {
 }
 
 } // namespace
+
+// The settings every program of ours makes at start-up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    applyProcessSettings();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> input(data, size);

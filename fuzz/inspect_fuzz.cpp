@@ -2,6 +2,7 @@
 // must be an ordinary error with a message; a crash, a hang or a leak is a finding.
 
 #include "engine/trim_engine.h"
+#include "platform/base/process_settings.h"
 #include "platform/media/av/media_log.h"
 
 #include <cstddef>
@@ -26,6 +27,12 @@ std::filesystem::path inputFile() {
 }
 
 } // namespace
+
+// The settings every program of ours makes at start-up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    applyProcessSettings();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path path = inputFile();

@@ -29,6 +29,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Called once before the first input, as libFuzzer does, by a target that defines it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 
 namespace {
 
@@ -59,6 +61,8 @@ int main(int argc, char* argv[]) {
 #if defined(REPLAY_WITH_ASAN)
     __sanitizer_install_malloc_and_free_hooks(checkMalloc, ignoreFree);
 #endif
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path argument = argv[i];

@@ -1,9 +1,11 @@
 #include "cli/command_line.h"
 #include "engine/files/in_flight_journal.h"
+#include "platform/base/process_settings.h"
 
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    applyProcessSettings();
     // What a run killed before its clean-up left behind goes first.
     removeLeftoversOfEndedRuns();
     return runCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

@@ -1,4 +1,5 @@
 #include "engine/files/in_flight_journal.h"
+#include "platform/base/process_settings.h"
 #include "platform/desktop/system_desktop.h"
 #include "platform/player/mpv_handle.h"
 #include "shell/app_delegate.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     // What a run killed before its clean-up left behind goes first.
     removeLeftoversOfEndedRuns();
     QApplication app(argc, argv);
+    applyProcessSettings();
     QApplication::setApplicationName(ToolDescriptor::name);
     QApplication::setOrganizationName(QStringLiteral("PlonTools"));
     QApplication::setApplicationVersion(PLONTRIM_VERSION);

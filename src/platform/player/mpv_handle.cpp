@@ -2,7 +2,6 @@
 
 #include "platform/player/mpv_names.h"
 
-#include <clocale>
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -18,8 +17,7 @@ void MpvRenderContextDeleter::operator()(mpv_render_context* context) const {
 }
 
 MpvHandle createMpvHandle(const MpvOptions& settings) {
-    // libmpv refuses to start unless numbers are formatted the C way.
-    std::setlocale(LC_NUMERIC, "C");
+    // Numbers are formatted the C way by then (applyProcessSettings), or this fails.
     MpvHandle handle(mpv_create());
     if (!handle)
         throw MpvError("Couldn’t create the player", MPV_ERROR_NOMEM);

@@ -1,3 +1,4 @@
+#include "platform/base/process_settings.h"
 #include "tool/tool_descriptor.h"
 #include "workbench/qml_module.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication app(argc, argv);
+        applyProcessSettings();
         QApplication::setApplicationName(ToolDescriptor::name);
         registerPlonTrimModule();
         ::testing::InitGoogleTest(&argc, argv);

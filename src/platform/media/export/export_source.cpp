@@ -1,7 +1,5 @@
 #include "platform/media/export/export_source.h"
 
-#include "platform/media/av/table_memory.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -39,7 +37,6 @@ ExportSource::ExportSource(const std::filesystem::path& url, int trackID, MediaT
 ExportSource::ExportSource(const std::filesystem::path& url,
                            const std::vector<ExportSourceTrack>& tracks)
     : m_url(url) {
-    keepLargeTablesMapped();
     // Only the file itself is read; the "file:" prefix keeps a colon in its name from
     // naming a protocol.
     AVDictionary* options = nullptr;

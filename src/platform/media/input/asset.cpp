@@ -4,7 +4,6 @@
 #include "platform/media/av/display_matrix.h"
 #include "platform/media/av/format_description_reader.h"
 #include "platform/media/av/stream_time.h"
-#include "platform/media/av/table_memory.h"
 
 #include <cstring>
 
@@ -94,7 +93,6 @@ Asset::Asset(fs::path url, std::unique_ptr<FileInput> input, InputFormatContext 
 
 // The caller knows which file it opens and shows its name with the error.
 Asset Asset::open(const fs::path& url) {
-    keepLargeTablesMapped();
     auto input = std::make_unique<FileInput>(url);
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)

@@ -2,7 +2,6 @@
 
 #include "platform/base/cancellation.h"
 #include "platform/media/av/stream_time.h"
-#include "platform/media/av/table_memory.h"
 #include "platform/media/bitstream/h264_range_start.h"
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/export_source_pool.h"
@@ -667,7 +666,6 @@ std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const A
 
 void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
                        const std::stop_token& stop) {
-    keepLargeTablesMapped();
     MovieWriter writer(request.output, request.fileType);
     std::vector<const CompositionTrack*> written;
     for (const CompositionTrack* track : request.composition.tracks())

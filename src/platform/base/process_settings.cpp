@@ -1,0 +1,14 @@
+#include "platform/base/process_settings.h"
+
+#include <clocale>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+void applyProcessSettings() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+    std::setlocale(LC_NUMERIC, "C");
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The settings that belong to the whole process, made once by every main() before the work
+// starts: the app's and the Qt tests' right after their QApplication is made (it sets the
+// locale from the environment) and before the first player; the others first thing.
+// Library code never makes them, so a library does not change the process it runs in.
+//
+// - Large allocations stay mapped on their own. The sample tables of a long file (the
+//   demuxer's index, the muxer's: a few to tens of megabytes) grow by reallocation; once a
+//   table of that size has been freed, glibc's adaptive threshold would serve such blocks
+//   from the heap, where each growth leaves a hole behind, and an inspection followed by an
+//   export would peak at half as much again. A fixed threshold keeps them grown in place
+//   and returned when freed.
+// - Numbers are formatted the C way (LC_NUMERIC "C"): libmpv refuses to start otherwise.
+void applyProcessSettings();

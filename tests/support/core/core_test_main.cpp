@@ -1,0 +1,10 @@
+#include "platform/base/process_settings.h"
+
+#include <gtest/gtest.h>
+
+// The core tests run with the settings the command line tool makes at start-up.
+int main(int argc, char** argv) {
+    applyProcessSettings();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
