@@ -40,7 +40,12 @@ std::optional<double> doubleProperty(mpv_handle* handle, const char* name) {
 
 MediaPlayer::MediaPlayer(const MpvOptions& options, QObject* parent)
     : QObject(parent), m_core(std::make_shared<PlayerCore>(createMpvHandle(options))) {
-    m_core->setOwner(this);
+    m_core->setRendererListener(this, [this](bool attached) {
+        if (attached)
+            onRendererAttached();
+        else
+            onRendererDetached();
+    });
     mpv_handle* handle = m_core->handle();
     // mpv sends a value only when it differs from the one it sent last, and values sent
     // during a seek are not taken: a step could come back to one of those unheard. Plain
@@ -56,7 +61,7 @@ MediaPlayer::~MediaPlayer() {
     // A surface may keep the core a little longer, until its render context is freed;
     // it must neither wake nor tell this player any more, and the file is let go now.
     mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
-    m_core->setOwner(nullptr);
+    m_core->setRendererListener(nullptr, {});
     const char* stop[] = {mpv::command::stop, nullptr};
     mpv_command(m_core->handle(), stop);
 }
@@ -201,80 +206,97 @@ void MediaPlayer::drainEvents() {
     m_drainQueued = false;
     mpv_handle* handle = m_core->handle();
     while (true) {
-        mpv_event* event = mpv_wait_event(handle, 0);
+        const mpv_event* event = mpv_wait_event(handle, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {
         case MPV_EVENT_FILE_LOADED:
-            if (!m_item || !m_loadIssued)
-                break;
-            m_loaded = true;
-            // A paused player shows a loaded file's first picture only once it is sought
-            // there (frames are not decoded ahead), so an item always starts with a seek.
-            seekTo(m_pendingSeek.value_or(0));
-            m_pendingSeek.reset();
+            onFileLoaded();
             break;
-        case MPV_EVENT_END_FILE: {
-            const auto* end = static_cast<mpv_event_end_file*>(event->data);
-            // A file that cannot be read shows no picture; the item stays, empty.
-            if (end->reason == MPV_END_FILE_REASON_ERROR)
-                m_loaded = false;
-            // A seek in the file that went is never restarted. Steps asked for meanwhile
-            // wait for the next restart, as after a renderer comes back.
-            m_seeking = false;
-            m_steppingForward = false;
+        case MPV_EVENT_END_FILE:
+            onEndFile(static_cast<const mpv_event_end_file*>(event->data)->reason ==
+                      MPV_END_FILE_REASON_ERROR);
             break;
-        }
         case MPV_EVENT_COMMAND_REPLY:
-            if (m_steppingForward && event->reply_userdata == m_stepReply) {
-                // Refused (no picture to step in): the step ends here.
-                if (event->error < 0) {
-                    m_steppingForward = false;
-                    replayPendingSteps();
-                } else {
-                    endStepForwardIfShown();
-                }
-                break;
-            }
-            if (!m_seeking || event->reply_userdata != m_seekReply)
-                break;
-            m_seekAnswered = true;
-            // A seek that failed (the file went away under it) gets no restart: it ends here.
-            if (event->error < 0) {
-                m_seeking = false;
-                replayPendingSteps();
-            }
+            onCommandReply(event->reply_userdata, event->error);
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
-            // A seek or a load has finished: the time jumped.
-            if (m_seeking && !m_seekAnswered)
-                break; // the end of an earlier seek; this one is still under way
-            m_seeking = false;
-            if (m_loaded)
-                timeChanged(doubleProperty(handle, mpv::property::timePos), true);
-            replayPendingSteps();
+            onPlaybackRestart();
             break;
-        case MPV_EVENT_PROPERTY_CHANGE: {
-            const auto* change = static_cast<mpv_event_property*>(event->data);
-            const std::string name = change->name;
-            if (name == mpv::property::pause && change->format == MPV_FORMAT_FLAG) {
-                m_paused = *static_cast<int*>(change->data) != 0;
-                notifyObservers(true);
-            } else if (name == mpv::property::timePos) {
-                // While a seek runs mpv reports its target, not a frame shown: the time is
-                // heard when the seek is done.
-                if (m_loaded && !m_seeking) {
-                    timeChanged(doubleProperty(handle, mpv::property::timePos), false);
-                    endStepForwardIfShown();
-                }
-            } else if (name == mpv::property::eofReached) {
-                endStepForwardIfShown();
-            }
+        case MPV_EVENT_PROPERTY_CHANGE:
+            onPropertyChange(*static_cast<const mpv_event_property*>(event->data));
             break;
-        }
         default:
             break;
         }
+    }
+}
+
+void MediaPlayer::onFileLoaded() {
+    if (!m_item || !m_loadIssued)
+        return;
+    m_loaded = true;
+    // A paused player shows a loaded file's first picture only once it is sought there
+    // (frames are not decoded ahead), so an item always starts with a seek.
+    seekTo(m_pendingSeek.value_or(0));
+    m_pendingSeek.reset();
+}
+
+void MediaPlayer::onEndFile(bool failed) {
+    // A file that cannot be read shows no picture; the item stays, empty.
+    if (failed)
+        m_loaded = false;
+    // A seek in the file that went is never restarted. Steps asked for meanwhile wait for
+    // the next restart, as after a renderer comes back.
+    m_seeking = false;
+    m_steppingForward = false;
+}
+
+void MediaPlayer::onCommandReply(uint64_t reply, int error) {
+    if (m_steppingForward && reply == m_stepReply) {
+        // Refused (no picture to step in): the step ends here.
+        if (error < 0) {
+            m_steppingForward = false;
+            replayPendingSteps();
+        } else {
+            endStepForwardIfShown();
+        }
+        return;
+    }
+    if (!m_seeking || reply != m_seekReply)
+        return;
+    m_seekAnswered = true;
+    // A seek that failed (the file went away under it) gets no restart: it ends here.
+    if (error < 0) {
+        m_seeking = false;
+        replayPendingSteps();
+    }
+}
+
+void MediaPlayer::onPlaybackRestart() {
+    // A seek or a load has finished: the time jumped.
+    if (m_seeking && !m_seekAnswered)
+        return; // the end of an earlier seek; this one is still under way
+    m_seeking = false;
+    if (m_loaded)
+        timeChanged(doubleProperty(m_core->handle(), mpv::property::timePos), true);
+    replayPendingSteps();
+}
+
+void MediaPlayer::onPropertyChange(const mpv_event_property& change) {
+    const std::string name = change.name;
+    if (name == mpv::property::pause && change.format == MPV_FORMAT_FLAG) {
+        m_paused = *static_cast<int*>(change.data) != 0;
+        notifyObservers(true);
+    } else if (name == mpv::property::timePos) {
+        // While a seek runs mpv reports its target, not a frame shown: the time is heard
+        // when the seek is done.
+        if (m_loaded && !m_seeking) {
+            timeChanged(doubleProperty(m_core->handle(), mpv::property::timePos), false);
+            endStepForwardIfShown();
+        }
+    } else if (name == mpv::property::eofReached) {
+        endStepForwardIfShown();
     }
 }
 

@@ -16,6 +16,7 @@ struct CMTime;
 #include <optional>
 
 class PlayerCore;
+struct mpv_event_property;
 
 // The preview player over libmpv: one item (a file) or none, play and pause, exact seeks,
 // frame steps and periodic time observers. Pictures reach the screen through a
@@ -72,8 +73,6 @@ signals:
     void itemChanged();
 
 private:
-    friend class PlayerCore;
-
     struct Observer {
         double interval = 0;
         TimeObserver call;
@@ -81,7 +80,13 @@ private:
     };
 
     static void wakeUp(void* player);
+    // Takes every event mpv has queued, each to its handler below.
     void drainEvents();
+    void onFileLoaded();
+    void onEndFile(bool failed);
+    void onCommandReply(uint64_t reply, int error);
+    void onPlaybackRestart();
+    void onPropertyChange(const mpv_event_property& change);
     void onRendererAttached();
     void onRendererDetached();
     void load();

@@ -1,24 +1,27 @@
 #include "platform/player/player_core.h"
 
-#include "platform/player/media_player.h"
-
 #include <QMetaObject>
+#include <QObject>
 
-void PlayerCore::setOwner(MediaPlayer* owner) {
+void PlayerCore::setRendererListener(QObject* context, RendererListener listener) {
     std::lock_guard lock(m_mutex);
-    m_owner = owner;
+    m_context = context;
+    m_listener = context ? std::move(listener) : RendererListener();
 }
 
 void PlayerCore::rendererAttached() {
-    std::lock_guard lock(m_mutex);
-    if (MediaPlayer* player = m_owner)
-        QMetaObject::invokeMethod(
-            player, [player] { player->onRendererAttached(); }, Qt::QueuedConnection);
+    post(true);
 }
 
 void PlayerCore::rendererDetached() {
+    post(false);
+}
+
+void PlayerCore::post(bool attached) {
     std::lock_guard lock(m_mutex);
-    if (MediaPlayer* player = m_owner)
-        QMetaObject::invokeMethod(
-            player, [player] { player->onRendererDetached(); }, Qt::QueuedConnection);
+    if (!m_context)
+        return;
+    // A call still queued when the context goes is dropped with it.
+    QMetaObject::invokeMethod(
+        m_context, [listener = m_listener, attached] { listener(attached); }, Qt::QueuedConnection);
 }
