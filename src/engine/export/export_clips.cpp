@@ -74,6 +74,96 @@ MovieFileType fileTypeFor(const fs::path& destination) {
                                                     : MovieFileType::MPEG4;
 }
 
+// The clip's video, and its audio where the audio track covers the clip's range, placed at
+// `at` on the output's tracks.
+void appendClip(CompositionTrack& video, CompositionTrack* audio, const TrimClip& clip,
+                const CMTime& at) {
+    const InspectedTracks::Tracks tracks = sourceTracks(clip.url);
+    const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);
+    video.insertTimeRange(clipRange, tracks.video, at);
+    if (!tracks.audio || audio == nullptr)
+        return;
+    const AssetTrack& sound = *tracks.audio;
+    const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
+    if (overlap.isValid() && overlap.duration > CMTime::zero())
+        audio->insertTimeRange(overlap, sound, at + (overlap.start - clipRange.start));
+}
+
+// What the composition of the clips came to: its length and, for a re-encode, how each
+// clip is drawn.
+struct ComposedClips {
+    CMTime duration;
+    std::vector<VideoCompositionInstruction> instructions;
+};
+
+// The clips one after the other on one video track and one audio track.
+ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>& clips,
+                           bool reencode, const CGSize& renderSize, const std::stop_token& stop) {
+    CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
+    if (video == nullptr)
+        throw ToolError("Couldn’t create the output video track.");
+    // Re-encoding bakes each clip's orientation into the pixels.
+    video->setPreferredTransform(reencode ? CGAffineTransform::identity()
+                                          : clips.front().transform);
+    CompositionTrack* audio = composition.addMutableTrack(MediaType::Audio, 0);
+    ComposedClips composed{CMTime::zero(), {}};
+    for (const TrimClip& clip : clips) {
+        throwIfCancelled(stop);
+        appendClip(*video, audio, clip, composed.duration);
+        const CMTime length = clip.end - clip.start;
+        if (reencode)
+            composed.instructions.push_back(
+                clipInstruction(clip, renderSize, video->trackID(), composed.duration, length));
+        composed.duration = composed.duration + length;
+    }
+    return composed;
+}
+
+// A session for the composition, set up for the destination's file type; refuses what it
+// cannot write.
+std::unique_ptr<ExportSession> makeSession(const Composition& composition,
+                                           const ComposedClips& composed, const TrimClip& first,
+                                           bool reencode, const CGSize& renderSize,
+                                           const fs::path& destination) {
+    std::unique_ptr<ExportSession> session = ExportSession::create(
+        composition, reencode ? ExportPreset::HighestQuality : ExportPreset::Passthrough);
+    if (!session)
+        throw ToolError(PlatformWords::cannotExportCombination);
+    if (reencode)
+        session->setVideoComposition(
+            {renderSize, outputFrameDuration(first.fps), composed.instructions});
+    const MovieFileType type = fileTypeFor(destination);
+    const std::vector<MovieFileType>& supported = session->supportedFileTypes();
+    if (std::find(supported.begin(), supported.end(), type) == supported.end())
+        throw ToolError("This video can’t be exported to the selected container. Try MOV.");
+    session->setOutputFileType(type);
+    session->setTimeRange(CMTimeRange::make(CMTime::zero(), composed.duration));
+    return session;
+}
+
+// Runs the session into a staged file and moves it to the destination once complete.
+fs::path writeAndInstall(ExportSession& session, const fs::path& destination, bool reencode,
+                         const ProgressCallback& progress, const std::stop_token& stop) {
+    // Removed on every path but installation's.
+    StagedOutput staged(destination);
+    pauseHereIfTestAsks("staged");
+    session.setOutputFile(staged.file());
+    const ProgressMonitor monitor([&session] { return session.progress(); }, progress,
+                                  reencode ? "Re-encoding video…" : "Copying original media…");
+    session.exportSynchronously(stop);
+    const bool completed = session.status() == ExportStatus::Completed;
+
+    // Cancelled is cancelled, even when the session got to the end first.
+    throwIfCancelled(stop);
+    if (completed) {
+        staged.finishWriting();
+        return installOutput(staged, destination, stop);
+    }
+    if (std::exception_ptr error = session.error())
+        rethrowSessionError(error);
+    throw ToolError("The export did not complete.");
+}
+
 } // namespace
 
 fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::path& destination,
@@ -85,69 +175,11 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
     return withFileAccess(destination, [&]() -> fs::path {
         // A folder that cannot take the file fails now, not after the whole export.
         checkDestinationFolder(destination);
-        Composition composition;
-        CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
-        if (video == nullptr)
-            throw ToolError("Couldn’t create the output video track.");
-        // Re-encoding bakes each clip's orientation into the pixels.
-        video->setPreferredTransform(reencode ? CGAffineTransform::identity()
-                                              : clips.front().transform);
-        CompositionTrack* audio = composition.addMutableTrack(MediaType::Audio, 0);
         const CGSize renderSize = reencode ? outputFrameSize(clips.front()) : CGSize{};
-        std::vector<VideoCompositionInstruction> instructions;
-
-        CMTime cursor = CMTime::zero();
-        for (const TrimClip& clip : clips) {
-            throwIfCancelled(stop);
-            const InspectedTracks::Tracks tracks = sourceTracks(clip.url);
-            const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);
-            video->insertTimeRange(clipRange, tracks.video, cursor);
-            if (tracks.audio && audio != nullptr) {
-                const AssetTrack& sound = *tracks.audio;
-                const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
-                if (overlap.isValid() && overlap.duration > CMTime::zero())
-                    audio->insertTimeRange(overlap, sound,
-                                           cursor + (overlap.start - clipRange.start));
-            }
-            if (reencode)
-                instructions.push_back(clipInstruction(clip, renderSize, video->trackID(), cursor,
-                                                       clipRange.duration));
-            cursor = cursor + clipRange.duration;
-        }
-
-        const std::unique_ptr<ExportSession> session = ExportSession::create(
-            composition, reencode ? ExportPreset::HighestQuality : ExportPreset::Passthrough);
-        if (!session)
-            throw ToolError(PlatformWords::cannotExportCombination);
-        if (reencode)
-            session->setVideoComposition(
-                {renderSize, outputFrameDuration(clips.front().fps), instructions});
-
-        const MovieFileType type = fileTypeFor(destination);
-        const std::vector<MovieFileType>& supported = session->supportedFileTypes();
-        if (std::find(supported.begin(), supported.end(), type) == supported.end())
-            throw ToolError("This video can’t be exported to the selected container. Try MOV.");
-
-        // Removed on every path but installation's.
-        StagedOutput staged(destination);
-        pauseHereIfTestAsks("staged");
-        session->setOutputFile(staged.file());
-        session->setOutputFileType(type);
-        session->setTimeRange(CMTimeRange::make(CMTime::zero(), cursor));
-
-        const ProgressMonitor monitor([&session] { return session->progress(); }, progress,
-                                      reencode ? "Re-encoding video…" : "Copying original media…");
-        session->exportSynchronously(stop);
-        const bool completed = session->status() == ExportStatus::Completed;
-
-        // Cancelled is cancelled, even when the session got to the end first.
-        throwIfCancelled(stop);
-        if (completed) {
-            staged.finishWriting();
-            return installOutput(staged, destination, stop);
-        }
-        if (std::exception_ptr error = session->error())
-            rethrowSessionError(error);
-        throw ToolError("The export did not complete.");
+        Composition composition;
+        const ComposedClips composed = composeClips(composition, clips, reencode, renderSize, stop);
+        const std::unique_ptr<ExportSession> session =
+            makeSession(composition, composed, clips.front(), reencode, renderSize, destination);
+        return writeAndInstall(*session, destination, reencode, progress, stop);
     });
 }
