@@ -5,6 +5,8 @@
 #include "platform/media/export/reencode/reencode_codecs.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -34,6 +36,112 @@ SwrHandle openResampler(const AVCodecContext* decoder, AVCodecContext* encoder,
     return resampler;
 }
 
+// A frame for `count` samples in the encoder's format.
+Frame encoderSamplesFrame(const AVCodecContext* encoder, int count) {
+    Frame frame = makeFrame();
+    frame->format = encoder->sample_fmt;
+    frame->sample_rate = encoder->sample_rate;
+    frame->nb_samples = count;
+    checkAv(av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout), mixContext);
+    checkAv(av_frame_get_buffer(frame.get(), 0), mixContext);
+    return frame;
+}
+
+// One segment's source audio: decoded, cut to the segment's source range and resampled to
+// the encoder's format. Samples before the range's start or after its end are cut off
+// each decoded frame.
+class SegmentAudio {
+public:
+    // Takes each run of converted samples, in the encoder's format.
+    using Sink = std::function<void(uint8_t** data, int count)>;
+
+    SegmentAudio(const CompositionSegment& segment, AVCodecContext* encoder)
+        : m_source(segment.url, segment.sourceTrackID, MediaType::Audio),
+          m_name(segment.url.filename().string()),
+          m_decoder(openDecoder(m_source.stream(), m_name)),
+          m_timeBase(m_source.stream()->time_base),
+          m_startTs(streamTimestamp(segment.sourceRange.start, m_timeBase)),
+          m_endTs(streamTimestamp(segment.sourceRange.end(), m_timeBase)),
+          m_sourceRate{1, m_decoder->sample_rate},
+          m_endOffset(av_rescale_q(m_endTs - m_startTs, m_timeBase, m_sourceRate)),
+          m_encoder(encoder), m_resampler(openResampler(m_decoder.get(), encoder, m_name)),
+          m_bytesPerSample(av_get_bytes_per_sample(m_decoder->sample_fmt)),
+          m_planar(av_sample_fmt_is_planar(m_decoder->sample_fmt) != 0) {}
+
+    // Reads the range through to its end, then drains the decoder and the resampler.
+    // Looks at `pipeline` once per packet.
+    void decode(const StagePipeline& pipeline, const Sink& sink) {
+        Packet packet = makePacket();
+        m_source.seek(m_startTs);
+        while (m_source.read(packet.get())) {
+            pipeline.throwIfStopped();
+            const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (pts != AV_NOPTS_VALUE && pts >= m_endTs)
+                break;
+            checkAv(avcodec_send_packet(m_decoder.get(), packet.get()), m_name);
+            receive(sink);
+        }
+        checkAv(avcodec_send_packet(m_decoder.get(), nullptr), m_name);
+        receive(sink);
+        convert(nullptr, 0, sink);
+    }
+
+private:
+    void receive(const Sink& sink) {
+        for (;;) {
+            const int status = avcodec_receive_frame(m_decoder.get(), m_frame.get());
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return;
+            checkAv(status, m_name);
+            keepInRange(*m_frame, sink);
+            av_frame_unref(m_frame.get());
+        }
+    }
+
+    void keepInRange(const AVFrame& frame, const Sink& sink) {
+        int64_t offset = m_expectedOffset;
+        if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
+            offset =
+                av_rescale_q(frame.best_effort_timestamp - m_startTs, m_timeBase, m_sourceRate);
+        m_expectedOffset = offset + frame.nb_samples;
+        const int64_t skip = std::clamp<int64_t>(-offset, 0, frame.nb_samples);
+        const int64_t keep = std::clamp<int64_t>(m_endOffset - offset, 0, frame.nb_samples) - skip;
+        if (keep <= 0)
+            return;
+        const uint8_t* input[AV_NUM_DATA_POINTERS] = {};
+        const int planes = m_planar ? frame.ch_layout.nb_channels : 1;
+        const int64_t step = skip * m_bytesPerSample * (m_planar ? 1 : frame.ch_layout.nb_channels);
+        for (int plane = 0; plane < planes && plane < AV_NUM_DATA_POINTERS; ++plane)
+            input[plane] = frame.extended_data[plane] + step;
+        convert(input, static_cast<int>(keep), sink);
+    }
+
+    void convert(const uint8_t** input, int count, const Sink& sink) {
+        const int room = swr_get_out_samples(m_resampler.get(), count);
+        if (room <= 0)
+            return;
+        Frame converted = encoderSamplesFrame(m_encoder, room);
+        const int made =
+            checkAv(swr_convert(m_resampler.get(), converted->data, room, input, count), m_name);
+        sink(converted->data, made);
+    }
+
+    ExportSource m_source;
+    std::string m_name;
+    CodecContext m_decoder;
+    AVRational m_timeBase;
+    int64_t m_startTs;
+    int64_t m_endTs;
+    AVRational m_sourceRate;
+    int64_t m_endOffset;
+    AVCodecContext* m_encoder;
+    SwrHandle m_resampler;
+    int m_bytesPerSample;
+    bool m_planar;
+    int64_t m_expectedOffset = 0;
+    Frame m_frame = makeFrame();
+};
+
 } // namespace
 
 AudioMixdown::AudioMixdown(EncoderOutput& output)
@@ -58,73 +166,12 @@ void AudioMixdown::segment(const CompositionSegment& segment, const StagePipelin
     const int64_t length = streamTimestamp(segment.sourceRange.duration, reencodedSampleTimeBase);
     silenceUntil(placed);
     const int64_t segmentEnd = placed + length;
-
-    ExportSource source(segment.url, segment.sourceTrackID, MediaType::Audio);
-    const std::string name = segment.url.filename().string();
-    CodecContext decoder = openDecoder(source.stream(), name);
-    const AVRational timeBase = source.stream()->time_base;
-    const int64_t startTs = streamTimestamp(segment.sourceRange.start, timeBase);
-    const int64_t endTs = streamTimestamp(segment.sourceRange.end(), timeBase);
-    const AVRational sourceRate{1, decoder->sample_rate};
-    const int64_t endOffset = av_rescale_q(endTs - startTs, timeBase, sourceRate);
-    SwrHandle resampler = openResampler(decoder.get(), m_encoder, name);
-
-    const int bytesPerSample = av_get_bytes_per_sample(decoder->sample_fmt);
-    const bool planar = av_sample_fmt_is_planar(decoder->sample_fmt) != 0;
-    int64_t expectedOffset = 0;
-    auto convert = [&](const uint8_t** input, int count) {
-        const int room = swr_get_out_samples(resampler.get(), count);
-        if (room <= 0)
-            return;
-        Frame converted = samplesFrame(room);
-        const int made =
-            checkAv(swr_convert(resampler.get(), converted->data, room, input, count), name);
-        const int64_t kept = std::min<int64_t>(made, segmentEnd - m_written);
+    SegmentAudio audio(segment, m_encoder);
+    audio.decode(pipeline, [&](uint8_t** data, int count) {
+        const int64_t kept = std::min<int64_t>(count, segmentEnd - m_written);
         if (kept > 0)
-            append(converted->data, static_cast<int>(kept));
-    };
-
-    Packet packet = makePacket();
-    Frame frame = makeFrame();
-    // Samples before the range's start or after its end are cut off each decoded frame.
-    auto receive = [&] {
-        for (;;) {
-            const int status = avcodec_receive_frame(decoder.get(), frame.get());
-            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-                return;
-            checkAv(status, name);
-            int64_t offset = expectedOffset;
-            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-                offset = av_rescale_q(frame->best_effort_timestamp - startTs, timeBase, sourceRate);
-            expectedOffset = offset + frame->nb_samples;
-            const int64_t skip = std::clamp<int64_t>(-offset, 0, frame->nb_samples);
-            const int64_t keep =
-                std::clamp<int64_t>(endOffset - offset, 0, frame->nb_samples) - skip;
-            if (keep > 0) {
-                const uint8_t* input[AV_NUM_DATA_POINTERS] = {};
-                const int planes = planar ? frame->ch_layout.nb_channels : 1;
-                const int64_t step =
-                    skip * bytesPerSample * (planar ? 1 : frame->ch_layout.nb_channels);
-                for (int plane = 0; plane < planes && plane < AV_NUM_DATA_POINTERS; ++plane)
-                    input[plane] = frame->extended_data[plane] + step;
-                convert(input, static_cast<int>(keep));
-            }
-            av_frame_unref(frame.get());
-        }
-    };
-
-    source.seek(startTs);
-    while (source.read(packet.get())) {
-        pipeline.throwIfStopped();
-        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (pts != AV_NOPTS_VALUE && pts >= endTs)
-            break;
-        checkAv(avcodec_send_packet(decoder.get(), packet.get()), name);
-        receive();
-    }
-    checkAv(avcodec_send_packet(decoder.get(), nullptr), name);
-    receive();
-    convert(nullptr, 0);
+            append(data, static_cast<int>(kept));
+    });
     // Exactly the range's length, so later segments stay in sync.
     silenceUntil(segmentEnd);
 }
@@ -143,13 +190,7 @@ int AudioMixdown::frameSize() const {
 }
 
 Frame AudioMixdown::samplesFrame(int count) const {
-    Frame frame = makeFrame();
-    frame->format = m_encoder->sample_fmt;
-    frame->sample_rate = m_encoder->sample_rate;
-    frame->nb_samples = count;
-    checkAv(av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout), mixContext);
-    checkAv(av_frame_get_buffer(frame.get(), 0), mixContext);
-    return frame;
+    return encoderSamplesFrame(m_encoder, count);
 }
 
 void AudioMixdown::append(uint8_t** data, int count) {
