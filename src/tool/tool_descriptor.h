@@ -1,15 +1,30 @@
 #pragma once
 
+#include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <string>
 #include <vector>
 
 // What the rest of the application knows about the trim tool without making one: its
-// name, its texts, its open button, the types it accepts and its window size. ToolView
-// carries these as its own static members.
-struct ToolDescriptor {
+// name, its texts, its open button, the types it accepts and its window size. C++ reads
+// the static members; the views read the same values from the singleton ToolDescriptors.
+class ToolDescriptor : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ToolDescriptors)
+    QML_SINGLETON
+    Q_PROPERTY(QString name READ nameText CONSTANT)
+    Q_PROPERTY(QString tagline READ taglineText CONSTANT)
+    Q_PROPERTY(QString entryHeadline READ entryHeadlineText CONSTANT)
+    Q_PROPERTY(QString entryDetail READ entryDetailText CONSTANT)
+    Q_PROPERTY(bool showsToolbarOpen READ showsToolbarOpenFlag CONSTANT)
+    Q_PROPERTY(QString openTitle READ openTitleText CONSTANT)
+
+public:
+    using QObject::QObject;
+
     static inline const QString name = QStringLiteral("PlonTrim");
     static inline const QString tagline = QStringLiteral("Quick trims and joins.");
     static inline const QString entryHeadline = QStringLiteral("Make the cut.");
@@ -21,4 +36,12 @@ struct ToolDescriptor {
 
     // The accepted video MIME types, in order; taken once on first use.
     static const std::vector<std::string>& types();
+
+private:
+    static QString nameText() { return name; }
+    static QString taglineText() { return tagline; }
+    static QString entryHeadlineText() { return entryHeadline; }
+    static QString entryDetailText() { return entryDetail; }
+    static bool showsToolbarOpenFlag() { return showsToolbarOpen; }
+    static QString openTitleText() { return openTitle; }
 };

@@ -21,7 +21,7 @@
 // playhead, whether the preview plays and whether a trim handle is dragged. The views
 // (TrimToolView and its parts) show these properties and call these operations; they
 // decide nothing themselves. Everything here runs on the main thread.
-class ToolView : public QObject, public ToolDescriptor {
+class ToolView : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Workbench* workbench READ workbench WRITE setWorkbench NOTIFY workbenchChanged)
@@ -53,7 +53,8 @@ public:
     explicit ToolView(QObject* parent = nullptr, const MpvOptions& playerOptions = {});
     ~ToolView() override;
 
-    static QString openTitleText() { return openTitle; }
+    // The open button's title, for the drop zone (ToolDescriptor::openTitle).
+    static QString openTitleText() { return ToolDescriptor::openTitle; }
     Workbench* workbench() const { return m_workbench; }
     // Given once, before the view appears.
     void setWorkbench(Workbench* workbench);

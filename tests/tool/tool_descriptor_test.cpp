@@ -3,7 +3,11 @@
 #include "model/video_types.h"
 #include "support/user_mime_types.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(ToolDescriptor, TextsAndSize) {
     EXPECT_EQ(ToolDescriptor::name, "PlonTrim");
@@ -24,4 +28,26 @@ TEST(ToolDescriptor, TypesAreTheVideoTypesTakenOnce) {
     // Another type for ".m4v" in the user's database changes nothing once taken.
     const UserM4vType other("ToolDescriptorTypes", "video/x-other-m4v");
     EXPECT_EQ(ToolDescriptor::types(), types);
+}
+
+TEST(ToolDescriptor, TheViewsReadTheSameValues) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport PlonTrim\nQtObject {\n"
+                      "  property string name: ToolDescriptors.name\n"
+                      "  property string tagline: ToolDescriptors.tagline\n"
+                      "  property string entryHeadline: ToolDescriptors.entryHeadline\n"
+                      "  property string entryDetail: ToolDescriptors.entryDetail\n"
+                      "  property bool showsToolbarOpen: ToolDescriptors.showsToolbarOpen\n"
+                      "  property string openTitle: ToolDescriptors.openTitle\n"
+                      "}\n",
+                      QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("name").toString(), ToolDescriptor::name);
+    EXPECT_EQ(object->property("tagline").toString(), ToolDescriptor::tagline);
+    EXPECT_EQ(object->property("entryHeadline").toString(), ToolDescriptor::entryHeadline);
+    EXPECT_EQ(object->property("entryDetail").toString(), ToolDescriptor::entryDetail);
+    EXPECT_EQ(object->property("showsToolbarOpen").toBool(), ToolDescriptor::showsToolbarOpen);
+    EXPECT_EQ(object->property("openTitle").toString(), ToolDescriptor::openTitle);
 }

@@ -67,8 +67,7 @@ TEST_F(ToolViewTest, AFreshToolIsEmpty) {
     EXPECT_FALSE(tool.playing());
     EXPECT_FALSE(tool.marker());
     EXPECT_EQ(tool.clipList()->rowCount(), 0);
-    EXPECT_EQ(ToolView::name, "PlonTrim");
-    EXPECT_EQ(ToolView::openTitleText(), "Open Videos…");
+    EXPECT_EQ(tool.property("openTitle").toString(), "Open Videos…");
 }
 
 TEST_F(ToolViewTest, SelectionLoadsThePreviewOnlyWhenItChanges) {

@@ -1,1 +1,0 @@
-#include "shell/tool_descriptors.h"
