@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -108,39 +110,62 @@ TEST_F(ToolPreviewTest, PlaybackStartsAtTheStartAndStopsAtTheEndByItself) {
     tool.setStart(0, 0);
     tool.seek(5); // outside the range: playing starts from the start
     ASSERT_TRUE(near(5));
+    // Every playhead time the tool takes, and the one it had when it stopped playing.
+    std::vector<double> times;
+    std::vector<size_t> stoppedAfter; // how many times had been heard then
+    QObject::connect(&tool, &ToolView::currentChanged, [&] { times.push_back(tool.current()); });
+    QObject::connect(&tool, &ToolView::playingChanged, [&] {
+        if (!tool.playing())
+            stoppedAfter.push_back(times.size());
+    });
     tool.togglePlayback();
     EXPECT_TRUE(tool.playing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool.playing(); }, 10000));
-    EXPECT_GE(tool.current(), 2.0);
-    EXPECT_LT(tool.current(), 2.0 + 0.2) << "stopped at the end point, not later";
+    ASSERT_EQ(stoppedAfter.size(), 1u);
+    const size_t stopped = stoppedAfter[0];
+    ASSERT_GE(stopped, 2u);
+    EXPECT_EQ(times.front(), 0) << "played from the start, not from 5 s";
+    // It stops on the first time it hears at or past the end point, not later.
+    EXPECT_GE(times[stopped - 1], 2.0);
+    EXPECT_LT(times[stopped - 2], 2.0);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.begin() + static_cast<long>(stopped)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tool.player()->playing(); }));
 
     // From the end it restarts at the start; pausing and resuming continue from the playhead.
+    times.clear();
     tool.togglePlayback();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.current() > 0.3 && tool.current() < 1.5; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.current() > 0.3; }));
+    EXPECT_EQ(times.front(), 0) << "restarted at the start";
     tool.togglePlayback();
     EXPECT_FALSE(tool.playing());
-    QTest::qWait(200);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tool.player()->settled() && !tool.player()->playing(); }));
     const double paused = tool.current();
     EXPECT_LT(paused, 2.0);
+    times.clear();
     tool.togglePlayback();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.current() > paused + 0.1; }));
-    EXPECT_GT(tool.current(), paused) << "resumed where it was, not from the start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.current() > paused; }));
+    EXPECT_TRUE(std::all_of(times.begin(), times.end(), [&](double t) { return t >= paused; }))
+        << "resumed where it was, not from the start";
     tool.togglePlayback();
 }
 
 TEST_F(ToolPreviewTest, ATrimPointSetWhilePlayingPausesOnTheSnappedPoint) {
     ASSERT_TRUE(import({fixture("gop2_9s.mp4")}));
-    tool.seek(1);
+    tool.seek(1.3);
+    ASSERT_TRUE(near(1.3));
     tool.togglePlayback();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.current() > 1.3; }));
-    tool.setStartAtCurrent(); // about 1.3 s: the keyframe at 2 s is the closest
+    ASSERT_TRUE(tool.playing());
+    // Set while playing, before any later time is heard: 1.3 s is nearest the keyframe at 2 s.
+    tool.setStartAtCurrent();
     EXPECT_FALSE(tool.playing());
     EXPECT_EQ(clip().start.seconds(), 2);
     ASSERT_TRUE(near(2.0));
-    QTest::qWait(300);
-    EXPECT_NEAR(tool.current(), 2.0, 1e-3) << "paused, not playing on";
-    EXPECT_FALSE(tool.player()->playing());
+    // Paused there, not playing on: the player has nothing under way and is paused.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tool.player()->settled() && !tool.player()->playing(); }));
+    EXPECT_NEAR(tool.current(), 2.0, 1e-3);
+    EXPECT_FALSE(tool.playing());
 }
 
 TEST_F(ToolPreviewTest, NextFrameWhilePlayingPausesAndMovesOneFrame) {

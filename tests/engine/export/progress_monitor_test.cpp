@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -32,31 +33,60 @@ struct Report {
     Clock::time_point at;
 };
 
-TEST(ProgressMonitor, ReportsEveryIntervalWithOneTextUntilStopped) {
+// The readings are scripted: each report must carry the next one, in order, with the one
+// text; the first is made on the caller's thread before the constructor returns, and
+// nothing is reported once stop() has returned.
+TEST(ProgressMonitor, ReportsEachReadingInOrderWithOneTextUntilStopped) {
+    const std::vector<float> script = {0, 0.25f, 0.5f, 0.75f};
     std::mutex mutex;
+    std::condition_variable heard;
     std::vector<Report> reports;
-    std::atomic<float> progress{0};
+    std::vector<std::thread::id> threads;
+    size_t reads = 0;
+    bool stopping = false;
     {
-        ProgressMonitor monitor([&] { return progress.load(); },
-                                [&](std::optional<double> fraction, const std::string& text) {
-                                    std::lock_guard lock(mutex);
-                                    ASSERT_TRUE(fraction.has_value());
-                                    reports.push_back({*fraction, text, Clock::now()});
-                                },
-                                "Copying original media…");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        progress = 0.25f;
-        std::this_thread::sleep_for(std::chrono::milliseconds(330));
+        ProgressMonitor monitor(
+            [&] {
+                std::unique_lock lock(mutex);
+                // Once the script is used up, the monitor's thread waits here until the
+                // test has stopped it, so no reading is missed or repeated.
+                heard.wait(lock, [&] { return reads < script.size() || stopping; });
+                return reads < script.size() ? script[reads++] : -1.0f;
+            },
+            [&](std::optional<double> fraction, const std::string& text) {
+                std::lock_guard lock(mutex);
+                ASSERT_TRUE(fraction.has_value());
+                reports.push_back({*fraction, text, Clock::now()});
+                threads.push_back(std::this_thread::get_id());
+                heard.notify_all();
+            },
+            "Copying original media…", std::chrono::milliseconds(1));
+        {
+            std::lock_guard lock(mutex);
+            ASSERT_EQ(reports.size(), 1u) << "reported at once";
+            EXPECT_EQ(threads.front(), std::this_thread::get_id());
+        }
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(heard.wait_for(lock, std::chrono::minutes(1),
+                                       [&] { return reports.size() == script.size(); }));
+        }
         monitor.stop();
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        heard.notify_all();
     }
+    // The monitor's thread has been joined: what was reported is all there is.
     std::lock_guard lock(mutex);
-    ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports.front().fraction, 0.0);
-    EXPECT_EQ(reports.back().fraction, 0.25);
-    for (size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].text, "Copying original media…");
+    ASSERT_GE(reports.size(), script.size());
+    ASSERT_LE(reports.size(), script.size() + 1) << "at most the reading under way at the stop";
+    for (size_t i = 0; i < script.size(); ++i) {
+        EXPECT_EQ(reports[i].fraction, static_cast<double>(script[i])) << i;
+        EXPECT_EQ(reports[i].text, "Copying original media…") << i;
         if (i > 0) {
-            EXPECT_GE(reports[i].at - reports[i - 1].at, std::chrono::milliseconds(100));
+            EXPECT_NE(threads[i], threads.front()) << "later reports come from the monitor";
         }
     }
 }
