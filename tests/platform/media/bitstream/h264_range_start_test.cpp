@@ -1,8 +1,12 @@
 #include "platform/media/bitstream/h264_range_start.h"
 
 #include "h264_test_stream.h"
+#include "support/fixtures.h"
+#include "support/h264_trace.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -225,6 +229,123 @@ TEST(H264RangeStart, StartsTheRangeWithAnIdrPictureAndRenumbersWhatFollows) {
                     }
                 }
             }
+}
+
+// The same rewrites read by FFmpeg's own H.264 reader instead of ours: the numbers and the
+// marking it finds must be those expected, so a misreading shared by our writer and our
+// parser cannot pass.
+TEST(H264RangeStart, FFmpegReadsTheRewrittenHeadersAsExpected) {
+    for (const bool cabac : {false, true})
+        for (const uint32_t slices : {1u, 3u})
+            for (const Case& each : cases()) {
+                SCOPED_TRACE(std::string(each.what) + (cabac ? ", CABAC, " : ", CAVLC, ") +
+                             std::to_string(slices) + " slices");
+                const StreamFields stream{cabac, false, 4, 6, each.maxNumRefFrames};
+                const std::vector<uint8_t> extradata = avcC(stream);
+                H264RangeStart range(extradata, 1);
+                std::vector<std::vector<uint8_t>> written;
+                std::vector<Expected> expected;
+                for (const Step& step : each.steps) {
+                    std::vector<std::vector<uint8_t>> originals;
+                    for (uint32_t slice = 0; slice < slices; ++slice) {
+                        SliceFields fields = step.picture;
+                        fields.firstMb = slice * 100;
+                        fields.data.push_back(static_cast<uint8_t>(slice));
+                        originals.push_back(sliceRbsp(stream, fields));
+                    }
+                    const std::vector<uint8_t> unit = accessUnit(originals);
+                    if (!step.kept) {
+                        range.skipped(unit);
+                        continue;
+                    }
+                    if (std::optional<std::vector<uint8_t>> out = range.kept(unit);
+                        out && step.expected) {
+                        written.push_back(std::move(*out));
+                        expected.push_back(*step.expected);
+                    }
+                }
+                const std::vector<h264_trace::Slice> traced =
+                    h264_trace::traceSlices(extradata, written);
+                ASSERT_EQ(traced.size(), written.size() * slices);
+                for (const h264_trace::Slice& slice : traced) {
+                    SCOPED_TRACE("rewritten picture " + std::to_string(slice.accessUnit));
+                    const Expected& want = expected.at(slice.accessUnit);
+                    EXPECT_EQ(slice.nalType, want.nalType);
+                    EXPECT_EQ(slice.frameNum, want.frameNum);
+                    EXPECT_EQ(slice.pocLsb, want.pocLsb);
+                    EXPECT_EQ(slice.modifications, want.modifications);
+                    EXPECT_EQ(slice.marking, want.marking);
+                    if (want.nalType == h264::kIdrSlice)
+                        EXPECT_EQ(slice.idrPicId, std::optional<uint32_t>(1));
+                    else
+                        EXPECT_EQ(slice.idrPicId, std::nullopt);
+                }
+            }
+}
+
+// The pictures a slice's list-0 modifications name, by picture number, in order.
+std::vector<int64_t> modifiedPictures(const h264_trace::Slice& slice) {
+    const int64_t maxFrameNum = int64_t{1} << slice.log2MaxFrameNum;
+    int64_t predicted = slice.frameNum;
+    std::vector<int64_t> named;
+    for (const ListModification& modification : slice.modifications) {
+        if (modification.idc > 1)
+            continue; // long-term pictures are not numbered this way
+        const int64_t step = int64_t{modification.value} + 1;
+        int64_t noWrap = modification.idc == 0 ? predicted - step : predicted + step;
+        if (noWrap < 0)
+            noWrap += maxFrameNum;
+        else if (noWrap >= maxFrameNum)
+            noWrap -= maxFrameNum;
+        predicted = noWrap;
+        named.push_back(noWrap > slice.frameNum ? noWrap - maxFrameNum : noWrap);
+    }
+    return named;
+}
+
+bool isIntra(const h264_trace::Slice& slice) {
+    return slice.sliceType % 5 == 2;
+}
+bool isBidirectional(const h264_trace::Slice& slice) {
+    return slice.sliceType % 5 == 1;
+}
+bool isPredicted(const h264_trace::Slice& slice) {
+    return slice.sliceType % 5 == 0;
+}
+
+// What the CAVLC fixture's recipe says of it, as FFmpeg reads it: a leading picture that
+// is a reference (a B picture stored after a non-IDR I picture and before the next P), a
+// list modification that names one picture twice, and a picture whose marking unmarks a
+// picture its own list modification names.
+TEST(H264RangeStart, TheCavlcFixtureHasTheShapesItIsMadeFor) {
+    const std::vector<h264_trace::Slice> slices =
+        h264_trace::traceFileSlices(fixture("h264_open_gop_cavlc.mp4"));
+    ASSERT_FALSE(slices.empty());
+    bool referenceLeading = false;
+    bool repeatedReference = false;
+    bool unmarksItsOwnReference = false;
+    bool afterOpenIntra = false;
+    for (const h264_trace::Slice& slice : slices) {
+        if (isIntra(slice))
+            afterOpenIntra = slice.nalType == h264::kNonIdrSlice;
+        else if (isPredicted(slice))
+            afterOpenIntra = false;
+        else if (isBidirectional(slice) && afterOpenIntra && slice.refIdc != 0)
+            referenceLeading = true;
+        const std::vector<int64_t> named = modifiedPictures(slice);
+        for (size_t i = 0; i < named.size(); ++i)
+            if (std::find(named.begin() + static_cast<long>(i) + 1, named.end(), named[i]) !=
+                named.end())
+                repeatedReference = true;
+        for (const MarkingOperation& operation : slice.marking) {
+            const int64_t unmarked = int64_t{slice.frameNum} - (int64_t{operation.difference} + 1);
+            if (operation.op == 1 && std::find(named.begin(), named.end(), unmarked) != named.end())
+                unmarksItsOwnReference = true;
+        }
+    }
+    EXPECT_TRUE(referenceLeading);
+    EXPECT_TRUE(repeatedReference);
+    EXPECT_TRUE(unmarksItsOwnReference);
 }
 
 TEST(H264RangeStart, LeavesStreamsItCannotReadAsTheyAre) {
