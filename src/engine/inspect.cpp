@@ -3,6 +3,7 @@
 #include "engine/inspected_tracks.h"
 #include "engine/keyframe_scan.h"
 #include "engine/trim_engine.h"
+#include "model/translatable.h"
 #include "model/video_types.h"
 #include "platform/base/cancellation.h"
 #include "platform/media/input/asset.h"
@@ -27,7 +28,7 @@ TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
         scanKeyframes(std::move(asset), video, KeyframeRead::Indexed, stop).times;
     const CMTime end = video.timeRange.end();
     if (keyframes.empty() || !(keyframes.front() < end))
-        throw ToolError("No usable video keyframes were found.");
+        throw ToolError(QT_TRANSLATE_NOOP("ToolError", "No usable video keyframes were found."));
     keyframes.push_back(end);
 
     const FourCharCode codec =

@@ -2,18 +2,24 @@
 
 // The few texts that name the platform the program runs on. Each build shows its own
 // platform's words; every other text of the program is the same everywhere.
+#include "model/translatable.h"
+
+// Marked for translation under "PlatformWords", except where they become a ToolError.
 namespace PlatformWords {
 
 #ifdef __APPLE__
-inline constexpr const char* revealSavedFile = "Reveal in Finder";
+inline constexpr const char* revealSavedFile =
+    QT_TRANSLATE_NOOP("PlatformWords", "Reveal in Finder");
 inline constexpr const char* cannotExportCombination =
-    "macOS can’t export this combination of clips.";
-inline constexpr const char* filesStayLocal = "Your files never leave your Mac.";
+    QT_TRANSLATE_NOOP("ToolError", "macOS can’t export this combination of clips.");
+inline constexpr const char* filesStayLocal =
+    QT_TRANSLATE_NOOP("PlatformWords", "Your files never leave your Mac.");
 #else
-inline constexpr const char* revealSavedFile = "Show in Folder";
+inline constexpr const char* revealSavedFile = QT_TRANSLATE_NOOP("PlatformWords", "Show in Folder");
 inline constexpr const char* cannotExportCombination =
-    "PlonTrim can’t export this combination of clips.";
-inline constexpr const char* filesStayLocal = "Your files never leave your computer.";
+    QT_TRANSLATE_NOOP("ToolError", "PlonTrim can’t export this combination of clips.");
+inline constexpr const char* filesStayLocal =
+    QT_TRANSLATE_NOOP("PlatformWords", "Your files never leave your computer.");
 #endif
 
 } // namespace PlatformWords

@@ -56,7 +56,7 @@ QString AppDelegate::websiteHost() const {
 }
 
 QString AppDelegate::filesStayLocal() {
-    return QString::fromUtf8(PlatformWords::filesStayLocal);
+    return QCoreApplication::translate("PlatformWords", PlatformWords::filesStayLocal);
 }
 
 QVariantList AppDelegate::menus() const {
@@ -143,8 +143,7 @@ void AppDelegate::openFiles() {
 void AppDelegate::showAbout() {
     if (!m_about)
         m_about.reset(makeFixedWindow(QStringLiteral("AboutWindow"),
-                                      QStringLiteral("About ") + ToolDescriptor::name, aboutSize,
-                                      {}));
+                                      tr("About %1").arg(ToolDescriptor::name), aboutSize, {}));
     orderFront(m_about.get());
 }
 

@@ -1,5 +1,6 @@
 #include "shell/app_menus.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 QKeySequence AppMenuItem::shortcut() const {
@@ -8,25 +9,39 @@ QKeySequence AppMenuItem::shortcut() const {
     return QKeySequence(QStringLiteral("Ctrl+") + key.toUpper());
 }
 
+namespace {
+
+QString menuText(const char* text) {
+    return QCoreApplication::translate("AppMenus", text);
+}
+
+} // namespace
+
 std::vector<AppMenu> appMenus(const QString& appName) {
     using enum AppCommand;
     const auto item = [](QString title, AppCommand command, QChar key = {}) {
         return AppMenuItem{std::move(title), command, key, false, false};
     };
     // Quit and Close Window answer while busy, with a beep; a panel waits for the sheet.
-    AppMenuItem open = item("Open…", Open, 'o');
+    AppMenuItem open = item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Open…")), Open, 'o');
     open.onlyWhenIdle = true;
     return {
         {appName,
-         {item("About " + appName, About), AppMenuItem{{}, About, {}, true, false},
-          item("Hide " + appName, Hide, 'h'), item("Quit " + appName, Quit, 'q')}},
-        {"File", {open, item("Close Window", CloseWindow, 'w')}},
-        {"Edit",
-         {item("Cut", Cut, 'x'), item("Copy", Copy, 'c'), item("Paste", Paste, 'v'),
-          item("Select All", SelectAll, 'a')}},
-        {"Window",
-         {item("Minimize", Minimize, 'm'), item(appName, ShowMain),
-          item("Welcome Screen", Welcome)}},
+         {item(menuText(QT_TRANSLATE_NOOP("AppMenus", "About %1")).arg(appName), About),
+          AppMenuItem{{}, About, {}, true, false},
+          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Hide %1")).arg(appName), Hide, 'h'),
+          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Quit %1")).arg(appName), Quit, 'q')}},
+        {menuText(QT_TRANSLATE_NOOP("AppMenus", "File")),
+         {open, item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Close Window")), CloseWindow, 'w')}},
+        {menuText(QT_TRANSLATE_NOOP("AppMenus", "Edit")),
+         {item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Cut")), Cut, 'x'),
+          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Copy")), Copy, 'c'),
+          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Paste")), Paste, 'v'),
+          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Select All")), SelectAll, 'a')}},
+        {menuText(QT_TRANSLATE_NOOP("AppMenus", "Window")),
+         {item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Minimize")), Minimize, 'm'),
+          item(appName, ShowMain),
+          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Welcome Screen")), Welcome)}},
     };
 }
 

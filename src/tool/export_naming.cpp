@@ -2,6 +2,7 @@
 
 #include "model/export_name.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 QString suggestedExportName(const std::vector<TrimClip>& clips) {
@@ -19,5 +20,7 @@ QString incompatibilityDetail(const std::vector<std::string>& lines) {
     QStringList texts;
     for (const std::string& line : lines)
         texts << QString::fromStdString(line);
-    return texts.join('\n') + "\n\nJoining anyway re-encodes the video and takes longer.";
+    return texts.join('\n') + QStringLiteral("\n\n") +
+           QCoreApplication::translate("ExportNaming",
+                                       "Joining anyway re-encodes the video and takes longer.");
 }

@@ -2,7 +2,13 @@
 
 #include "model/video_types.h"
 
+#include <QCoreApplication>
+
 const std::vector<std::string>& ToolDescriptor::types() {
     static const std::vector<std::string> taken = videoTypes();
     return taken;
+}
+
+QString ToolDescriptor::translated(const QString& text) {
+    return QCoreApplication::translate("ToolDescriptor", text.toUtf8().constData());
 }

@@ -26,22 +26,30 @@ public:
     using QObject::QObject;
 
     static inline const QString name = QStringLiteral("PlonTrim");
-    static inline const QString tagline = QStringLiteral("Quick trims and joins.");
-    static inline const QString entryHeadline = QStringLiteral("Make the cut.");
-    static inline const QString entryDetail =
-        QStringLiteral("Trim a video or join up to three clips.");
+    static inline const QString tagline =
+        QStringLiteral(QT_TRANSLATE_NOOP("ToolDescriptor", "Quick trims and joins."));
+    static inline const QString entryHeadline =
+        QStringLiteral(QT_TRANSLATE_NOOP("ToolDescriptor", "Make the cut."));
+    static inline const QString entryDetail = QStringLiteral(
+        QT_TRANSLATE_NOOP("ToolDescriptor", "Trim a video or join up to three clips."));
     static constexpr bool showsToolbarOpen = false;
-    static inline const QString openTitle = QStringLiteral("Open Videos…");
+    static inline const QString openTitle =
+        QStringLiteral(QT_TRANSLATE_NOOP("ToolDescriptor", "Open Videos…"));
     static constexpr QSizeF windowSize{940, 690};
 
     // The accepted video MIME types, in order; taken once on first use.
     static const std::vector<std::string>& types();
 
+    // The open title as the views show it, translated (the drop zone's, say).
+    static QString openTitleShown() { return openTitleText(); }
+
 private:
     static QString nameText() { return name; }
-    static QString taglineText() { return tagline; }
-    static QString entryHeadlineText() { return entryHeadline; }
-    static QString entryDetailText() { return entryDetail; }
+    // The views show the texts translated; the name is the product's own.
+    static QString translated(const QString& text);
+    static QString taglineText() { return translated(tagline); }
+    static QString entryHeadlineText() { return translated(entryHeadline); }
+    static QString entryDetailText() { return translated(entryDetail); }
     static bool showsToolbarOpenFlag() { return showsToolbarOpen; }
-    static QString openTitleText() { return openTitle; }
+    static QString openTitleText() { return translated(openTitle); }
 };

@@ -10,6 +10,7 @@
 #include "tool/import_inspection.h"
 #include "tool/range_bar_geometry.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace fs = std::filesystem;
@@ -329,11 +330,11 @@ void ToolView::importFiles(const Urls& urls) {
     if (!m_workbench || m_workbench->busy())
         return;
     if (!m_project.canAdd(static_cast<int>(urls.size()))) {
-        m_workbench->report("Clip limit", "PlonTrim joins up to 3 clips.");
+        m_workbench->report(tr("Clip limit"), tr("PlonTrim joins up to 3 clips."));
         return;
     }
     m_workbench->perform(
-        "Finding keyframes",
+        tr("Finding keyframes"),
         [urls, inspect = m_inspectFile](std::stop_token stop, const ProgressCallback& progress) {
             return inspectFiles(urls, stop, progress, inspect);
         },
@@ -346,7 +347,7 @@ void ToolView::importFiles(const Urls& urls) {
             QStringList lines;
             for (const std::string& line : inspected.failures)
                 lines << QString::fromStdString(line);
-            guard->m_workbench->report("Some clips couldn’t be opened", lines.join('\n'));
+            guard->m_workbench->report(tr("Some clips couldn’t be opened"), lines.join('\n'));
         });
 }
 
@@ -358,8 +359,8 @@ void ToolView::prepareExport() {
         exportProject(false);
         return;
     }
-    m_workbench->confirm("These clips use different settings", incompatibilityDetail(lines),
-                         "Join anyway (slower)", [guard = QPointer(this)] {
+    m_workbench->confirm(tr("These clips use different settings"), incompatibilityDetail(lines),
+                         tr("Join anyway (slower)"), [guard = QPointer(this)] {
                              if (guard)
                                  guard->exportProject(true);
                          });
@@ -377,7 +378,7 @@ void ToolView::exportProject(bool reencode) {
     m_player->pause();
     setPlaying(false);
     m_workbench->perform(
-        "Exporting video",
+        tr("Exporting video"),
         [clips = std::move(clips), destination = *chosen,
          reencode](std::stop_token stop, const ProgressCallback& progress) {
             return TrimEngine::exportClips(clips, destination, reencode, progress, stop);
@@ -385,9 +386,10 @@ void ToolView::exportProject(bool reencode) {
         [workbench = m_workbench, &desktop](fs::path written) {
             if (!workbench)
                 return;
-            workbench->confirm("Video saved", QString::fromStdString(written.filename().string()),
-                               PlatformWords::revealSavedFile,
-                               [&desktop, written] { desktop.reveal(written); });
+            workbench->confirm(
+                tr("Video saved"), QString::fromStdString(written.filename().string()),
+                QCoreApplication::translate("PlatformWords", PlatformWords::revealSavedFile),
+                [&desktop, written] { desktop.reveal(written); });
         });
 }
 

@@ -54,7 +54,7 @@ public:
     ~ToolView() override;
 
     // The open button's title, for the drop zone (ToolDescriptor::openTitle).
-    static QString openTitleText() { return ToolDescriptor::openTitle; }
+    static QString openTitleText() { return ToolDescriptor::openTitleShown(); }
     Workbench* workbench() const { return m_workbench; }
     // Given once, before the view appears.
     void setWorkbench(Workbench* workbench);

@@ -1,9 +1,11 @@
 #include "workbench/workbench.h"
 
+#include "model/translatable.h"
 #include "model/video_types.h"
 #include "platform/base/cancellation.h"
 #include "platform/desktop/desktop.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <mutex>
@@ -21,7 +23,8 @@ struct Workbench::ProgressRelay {
         Workbench* workbench = target;
         QMetaObject::invokeMethod(
             workbench,
-            [workbench, fraction, text = QString::fromStdString(text)] {
+            [workbench, fraction,
+             text = QCoreApplication::translate(TranslationContext::progress, text.c_str())] {
                 workbench->setProgress(fraction);
                 workbench->setMessage(text);
             },
@@ -121,7 +124,7 @@ QVariant Workbench::sheetValue() const {
 }
 
 QString Workbench::statusText() const {
-    return m_message.isEmpty() ? QStringLiteral("Preparing…") : m_message;
+    return m_message.isEmpty() ? tr("Preparing…") : m_message;
 }
 
 QVariant Workbench::progressValue() const {
@@ -190,8 +193,11 @@ void Workbench::complete(std::exception_ptr failure) {
     } catch (const CancellationError&) {
         // The user asked for it: the sheet simply closes.
     } catch (const std::exception& error) {
-        report(QStringLiteral("Couldn’t finish"), QString::fromStdString(error.what()));
+        // The program's own messages are in the catalogue under this context; a library's
+        // are not, and show as they came.
+        report(tr("Couldn’t finish"),
+               QCoreApplication::translate(TranslationContext::toolError, error.what()));
     } catch (...) {
-        report(QStringLiteral("Couldn’t finish"), QStringLiteral("An unknown error occurred."));
+        report(tr("Couldn’t finish"), tr("An unknown error occurred."));
     }
 }

@@ -1,5 +1,7 @@
 #include "shell/app_menus.h"
 
+#include "support/qt/bracketing_translator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +46,19 @@ TEST(AppMenus, ItemsOrderSeparatorAndCtrlShortcuts) {
                                                   "Window | PlonTrim",
                                                   "Window | Welcome Screen",
                                               }));
+}
+
+// Titles are translated, with the application's name put into them afterwards; the
+// shortcuts stay.
+TEST(AppMenus, TitlesAreTranslated) {
+    const BracketingTranslator translator({"AppMenus"});
+    const std::vector<std::string> lines = describe(appMenus("PlonTrim"));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], "PlonTrim | [About PlonTrim]");
+    EXPECT_EQ(lines[2], "PlonTrim | [Hide PlonTrim] | Ctrl+H");
+    EXPECT_EQ(lines[4], "[File] | [Open…] | Ctrl+O");
+    EXPECT_EQ(lines[9], "[Edit] | [Select All] | Ctrl+A");
+    EXPECT_EQ(lines[11], "[Window] | PlonTrim");
 }
 
 TEST(AppMenus, OnlyOpenWaitsForTheSheetAndTheRunningWork) {

@@ -1,6 +1,7 @@
 #include "tool/tool_descriptor.h"
 
 #include "model/video_types.h"
+#include "support/qt/bracketing_translator.h"
 #include "support/user_mime_types.h"
 
 #include <QQmlComponent>
@@ -50,4 +51,23 @@ TEST(ToolDescriptor, TheViewsReadTheSameValues) {
     EXPECT_EQ(object->property("entryDetail").toString(), ToolDescriptor::entryDetail);
     EXPECT_EQ(object->property("showsToolbarOpen").toBool(), ToolDescriptor::showsToolbarOpen);
     EXPECT_EQ(object->property("openTitle").toString(), ToolDescriptor::openTitle);
+}
+
+TEST(ToolDescriptor, TheViewsShowTheTextsTranslatedAndTheNameAsItIs) {
+    const BracketingTranslator translator({"ToolDescriptor"});
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport PlonTrim\nQtObject {\n"
+                      "  property string name: ToolDescriptors.name\n"
+                      "  property string tagline: ToolDescriptors.tagline\n"
+                      "  property string openTitle: ToolDescriptors.openTitle\n"
+                      "}\n",
+                      QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("name").toString(), "PlonTrim");
+    EXPECT_EQ(object->property("tagline").toString(), "[Quick trims and joins.]");
+    EXPECT_EQ(object->property("openTitle").toString(), "[Open Videos…]");
+    // C++ keeps the English texts.
+    EXPECT_EQ(ToolDescriptor::tagline, "Quick trims and joins.");
 }

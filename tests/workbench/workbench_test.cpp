@@ -3,6 +3,7 @@
 #include "engine/files/tool_error.h"
 #include "model/video_types.h"
 #include "platform/base/cancellation.h"
+#include "support/qt/bracketing_translator.h"
 #include "support/qt/scripted_desktop.h"
 
 #include <QSignalSpy>
@@ -285,6 +286,44 @@ TEST_F(WorkbenchTest, FailuresBecomeCouldntFinishWithTheirText) {
         EXPECT_FALSE(workbench.sheet()->working);
         EXPECT_FALSE(workbench.sheet()->hasAction());
         EXPECT_FALSE(finished);
+    }
+}
+
+// Under a translation, the workbench's own texts, the program's error messages and its
+// progress texts are shown translated. (A library's message has no entry in a catalogue
+// and shows as it came.)
+TEST_F(WorkbenchTest, ShowsTheProgramsTextsTranslated) {
+    const BracketingTranslator translator({"Workbench", "ToolError", "Progress"});
+    EXPECT_EQ(workbench.statusText(), "[Preparing…]");
+    std::vector<QString> messages;
+    QObject::connect(&workbench, &Workbench::messageChanged,
+                     [&] { messages.push_back(workbench.message()); });
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        QString detail;
+    } cases[] = {
+        {"tool error", [] { throw ToolError("There are no clips to export."); },
+         "[There are no clips to export.]"},
+        {"unknown error", [] { throw 7; }, "[An unknown error occurred.]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        workbench.perform(
+            "Working",
+            [&](std::stop_token, const ProgressCallback& progress) {
+                progress(0.5, "Copying original media…");
+                c.fail();
+            },
+            [] {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
+        ASSERT_TRUE(workbench.sheet());
+        EXPECT_EQ(workbench.sheet()->title, "[Couldn’t finish]");
+        EXPECT_EQ(workbench.sheet()->detail, c.detail);
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "[Copying original media…]"),
+                  messages.end());
+        workbench.sheetCancel();
     }
 }
 

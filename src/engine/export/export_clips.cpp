@@ -5,6 +5,7 @@
 #include "engine/inspected_tracks.h"
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
+#include "model/translatable.h"
 #include "model/video_types.h"
 #include "platform/base/cancellation.h"
 #include "platform/base/test_pause.h"
@@ -49,7 +50,7 @@ InspectedTracks::Tracks sourceTracks(const fs::path& url) {
     try {
         const Asset asset = Asset::open(url);
         if (asset.videoTracks().empty())
-            throw ToolError("A video source is unavailable.");
+            throw ToolError(QT_TRANSLATE_NOOP("ToolError", "A video source is unavailable."));
         InspectedTracks::Tracks tracks{asset.videoTracks().front(), std::nullopt};
         if (!asset.audioTracks().empty())
             tracks.audio = asset.audioTracks().front();
@@ -65,7 +66,8 @@ InspectedTracks::Tracks sourceTracks(const fs::path& url) {
     try {
         std::rethrow_exception(error);
     } catch (const WrittenFileMismatch&) {
-        throw ToolError("The new video didn’t come out right, so it wasn’t saved.");
+        throw ToolError(QT_TRANSLATE_NOOP(
+            "ToolError", "The new video didn’t come out right, so it wasn’t saved."));
     }
 }
 
@@ -101,7 +103,7 @@ ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>
                            bool reencode, const CGSize& renderSize, const std::stop_token& stop) {
     CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
     if (video == nullptr)
-        throw ToolError("Couldn’t create the output video track.");
+        throw ToolError(QT_TRANSLATE_NOOP("ToolError", "Couldn’t create the output video track."));
     // Re-encoding bakes each clip's orientation into the pixels.
     video->setPreferredTransform(reencode ? CGAffineTransform::identity()
                                           : clips.front().transform);
@@ -135,7 +137,8 @@ std::unique_ptr<ExportSession> makeSession(const Composition& composition,
     const MovieFileType type = fileTypeFor(destination);
     const std::vector<MovieFileType>& supported = session->supportedFileTypes();
     if (std::find(supported.begin(), supported.end(), type) == supported.end())
-        throw ToolError("This video can’t be exported to the selected container. Try MOV.");
+        throw ToolError(QT_TRANSLATE_NOOP(
+            "ToolError", "This video can’t be exported to the selected container. Try MOV."));
     session->setOutputFileType(type);
     session->setTimeRange(CMTimeRange::make(CMTime::zero(), composed.duration));
     return session;
@@ -149,7 +152,9 @@ fs::path writeAndInstall(ExportSession& session, const fs::path& destination, bo
     pauseHereIfTestAsks("staged");
     session.setOutputFile(staged.file());
     const ProgressMonitor monitor([&session] { return session.progress(); }, progress,
-                                  reencode ? "Re-encoding video…" : "Copying original media…");
+                                  reencode
+                                      ? QT_TRANSLATE_NOOP("Progress", "Re-encoding video…")
+                                      : QT_TRANSLATE_NOOP("Progress", "Copying original media…"));
     session.exportSynchronously(stop);
     const bool completed = session.status() == ExportStatus::Completed;
 
@@ -161,7 +166,7 @@ fs::path writeAndInstall(ExportSession& session, const fs::path& destination, bo
     }
     if (std::exception_ptr error = session.error())
         rethrowSessionError(error);
-    throw ToolError("The export did not complete.");
+    throw ToolError(QT_TRANSLATE_NOOP("ToolError", "The export did not complete."));
 }
 
 } // namespace
@@ -170,7 +175,7 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
                                  bool reencode, const ProgressCallback& progress,
                                  const std::stop_token& stop) {
     if (clips.empty())
-        throw ToolError("There are no clips to export.");
+        throw ToolError(QT_TRANSLATE_NOOP("ToolError", "There are no clips to export."));
     const SourceAccess sources(clips);
     return withFileAccess(destination, [&]() -> fs::path {
         // A folder that cannot take the file fails now, not after the whole export.

@@ -1,4 +1,5 @@
 #include "engine/files/output_files.h"
+#include "model/translatable.h"
 
 #include "engine/files/no_replace_move.h"
 #include "engine/files/tool_error.h"
@@ -201,7 +202,8 @@ fs::path installOutput(StagedOutput& staged, const fs::path& destination,
             return target;
         }
         if (attempt == lastAttempt)
-            throw ToolError("Couldn’t find an unused filename in the selected folder.");
+            throw ToolError(QT_TRANSLATE_NOOP(
+                "ToolError", "Couldn’t find an unused filename in the selected folder."));
         throwIfCancelled(stop);
     }
 }
