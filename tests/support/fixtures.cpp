@@ -32,21 +32,33 @@ private:
 } // namespace
 
 fs::path fixture(const std::string& name) {
+    return fixture(name, FixtureVariant{});
+}
+
+fs::path fixture(const std::string& name, const FixtureVariant& variant) {
     const fs::path directory = PLONTRIM_FIXTURE_DIR;
-    const fs::path target = directory / name;
     const fs::path recipe = fs::path(PLONTRIM_FIXTURE_RECIPES) / (name + ".sh");
     if (!fs::exists(recipe))
         throw std::runtime_error("no fixture recipe " + recipe.string());
+    const std::string fileName = variant.tag.empty()
+                                     ? name
+                                     : fs::path(name).stem().string() + "." + variant.tag +
+                                           fs::path(name).extension().string();
+    const fs::path target = directory / fileName;
     fs::create_directories(directory);
-    FileLock lock(directory / (name + ".lock"));
+    FileLock lock(directory / (fileName + ".lock"));
     // A recipe newer than its file means the recipe changed: make it again.
     if (fs::exists(target) && fs::last_write_time(target) >= fs::last_write_time(recipe))
         return target;
-    const fs::path partial = directory / ("partial-" + name);
+    const fs::path partial = directory / ("partial-" + fileName);
     fs::remove(partial);
-    ProcessResult made = runProcess({"bash", recipe.string(), partial.string()});
+    std::vector<std::string> command{"env"};
+    for (const auto& [setting, value] : variant.settings)
+        command.push_back(setting + "=" + value);
+    command.insert(command.end(), {"bash", recipe.string(), partial.string()});
+    ProcessResult made = runProcess(command);
     if (made.exitCode != 0 || !fs::exists(partial))
-        throw std::runtime_error("fixture recipe " + name + " failed:\n" + made.err);
+        throw std::runtime_error("fixture recipe " + fileName + " failed:\n" + made.err);
     fs::rename(partial, target);
     return target;
 }
