@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -21,8 +22,11 @@ namespace {
 
 InputFormatContext openInput(const std::filesystem::path& file) {
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0)
-        throw std::runtime_error("cannot open " + file.string());
+    if (const int status = avformat_open_input(&raw, file.c_str(), nullptr, nullptr); status < 0) {
+        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(status, reason, sizeof reason);
+        throw std::runtime_error("cannot open " + file.string() + ": " + reason);
+    }
     InputFormatContext context(raw);
     if (avformat_find_stream_info(context.get(), nullptr) < 0)
         throw std::runtime_error("cannot read " + file.string());
@@ -33,6 +37,27 @@ uint64_t fnv1a(const uint8_t* data, size_t size) {
     uint64_t hash = 1469598103934665603ull;
     for (size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Each plane's visible bytes, row by row: the padding at the end of a row is not the
+// picture's.
+uint64_t frameHash(const AVFrame* frame) {
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    uint64_t hash = 1469598103934665603ull;
+    for (int plane = 0; plane < 4 && frame->data[plane] != nullptr; ++plane) {
+        const int rowBytes = av_image_get_linesize(format, frame->width, plane);
+        const bool chroma = plane == 1 || plane == 2;
+        const int rows =
+            chroma ? AV_CEIL_RSHIFT(frame->height, descriptor->log2_chroma_h) : frame->height;
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* data =
+                frame->data[plane] + static_cast<ptrdiff_t>(row) * frame->linesize[plane];
+            for (int i = 0; i < rowBytes; ++i)
+                hash = (hash ^ data[i]) * 1099511628211ull;
+        }
+    }
     return hash;
 }
 
@@ -81,6 +106,7 @@ File probe(const std::filesystem::path& file) {
         stream.frameRate = st->avg_frame_rate;
         if (st->duration != AV_NOPTS_VALUE)
             stream.duration = st->duration * av_q2d(st->time_base);
+        stream.realFrameRate = st->r_frame_rate;
         size_t size = 0;
         if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
             matrix != nullptr && size >= 36) {
@@ -128,6 +154,42 @@ double Picture::meanLuma(int left, int top, int right, int bottom) const {
     return count == 0 ? 0 : sum / count;
 }
 
+double ssim(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height)
+        return 0;
+    constexpr int window = 8;
+    constexpr double c1 = (0.01 * 255) * (0.01 * 255);
+    constexpr double c2 = (0.03 * 255) * (0.03 * 255);
+    double sum = 0;
+    int windows = 0;
+    for (int top = 0; top + window <= a.height; top += window / 2)
+        for (int left = 0; left + window <= a.width; left += window / 2) {
+            double meanA = 0, meanB = 0, varA = 0, varB = 0, cov = 0;
+            for (int y = top; y < top + window; ++y)
+                for (int x = left; x < left + window; ++x) {
+                    meanA += a.at(x, y);
+                    meanB += b.at(x, y);
+                }
+            constexpr double n = window * window;
+            meanA /= n;
+            meanB /= n;
+            for (int y = top; y < top + window; ++y)
+                for (int x = left; x < left + window; ++x) {
+                    const double da = a.at(x, y) - meanA, db = b.at(x, y) - meanB;
+                    varA += da * da;
+                    varB += db * db;
+                    cov += da * db;
+                }
+            varA /= n - 1;
+            varB /= n - 1;
+            cov /= n - 1;
+            sum += ((2 * meanA * meanB + c1) * (2 * cov + c2)) /
+                   ((meanA * meanA + meanB * meanB + c1) * (varA + varB + c2));
+            ++windows;
+        }
+    return windows == 0 ? 0 : sum / windows;
+}
+
 Decoding openDecoding(const std::filesystem::path& file, AVMediaType type) {
     Decoding opened{openInput(file), nullptr, nullptr};
     const int index = av_find_best_stream(opened.context.get(), type, -1, -1, nullptr, 0);
@@ -171,6 +233,8 @@ Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& w
                 picture.width = frame->width;
                 picture.height = frame->height;
                 picture.time = frame->best_effort_timestamp * av_q2d(stream->time_base);
+                picture.pts = frame->pts;
+                picture.hash = frameHash(frame.get());
                 picture.luma.resize(static_cast<size_t>(frame->width) * frame->height);
                 SwsHandle scale(sws_getContext(frame->width, frame->height,
                                                static_cast<AVPixelFormat>(frame->format),

@@ -48,8 +48,9 @@ struct Stream {
     int sampleRate = 0;
     int channels = 0;
     int64_t bitRate = 0;
-    AVRational frameRate{0, 1};
-    double duration = 0; // seconds the stream is shown, after edit lists
+    AVRational frameRate{0, 1};     // average
+    AVRational realFrameRate{0, 1}; // the lowest rate at which every picture falls on a tick
+    double duration = 0;            // seconds the stream is shown, after edit lists
     std::optional<std::array<int32_t, 9>> displayMatrix;
 };
 
@@ -75,6 +76,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     double time = 0;
+    int64_t pts = 0;   // the presentation time the decoder gave the frame, in the stream's base
+    uint64_t hash = 0; // of every plane's pixels as decoded
     std::vector<uint8_t> luma;
 
     uint8_t at(int x, int y) const { return luma[static_cast<size_t>(y) * width + x]; }
@@ -89,6 +92,10 @@ struct Decoded {
     std::vector<Picture> pictures;
 };
 Decoded decodeVideo(const std::filesystem::path& file, const std::vector<int>& wanted = {});
+
+// The structural similarity of two pictures' luma of one size (1 when equal), over 8x8
+// windows.
+double ssim(const Picture& a, const Picture& b);
 
 // The file's first stream of `type`, with a decoder opened for it.
 struct Decoding {
