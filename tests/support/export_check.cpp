@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -351,6 +354,92 @@ void checkConstantRateDecode(const fs::path& output, const std::vector<Range>& r
         findings.faults.push_back("ffmpeg decode logged: " + errors.substr(0, errors.find('\n')));
 }
 
+uint64_t bigEndian(const std::string& bytes, size_t at, int width) {
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The boxes directly inside [begin, end) of an MPEG-4 file: type, and where the payload lies.
+std::vector<std::tuple<std::string, size_t, size_t>> boxesIn(const std::string& bytes, size_t begin,
+                                                             size_t end) {
+    std::vector<std::tuple<std::string, size_t, size_t>> boxes;
+    while (begin + 8 <= end) {
+        uint64_t size = bigEndian(bytes, begin, 4);
+        size_t header = 8;
+        if (size == 1 && begin + 16 <= end) {
+            size = bigEndian(bytes, begin + 8, 8);
+            header = 16;
+        } else if (size == 0) {
+            size = end - begin;
+        }
+        if (size < header || size > end - begin)
+            break;
+        boxes.emplace_back(bytes.substr(begin + 4, 4), begin + header, begin + size);
+        begin += size;
+    }
+    return boxes;
+}
+
+// How long the file's video track presents, as its edit list states it (the media segments
+// summed, in seconds of the movie's time scale); none without an edit list. A stored
+// sample's duration is a step in decode order, and libavformat's stream duration of a
+// track whose last stored picture is not its last shown one stops at that picture's start,
+// so neither tells where a track with reordered pictures ends.
+// Also the movie time scale's tick, the rounding the list's durations carry.
+std::optional<std::pair<Exact, Exact>> editedVideoLength(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto find = [&](const std::string& type, size_t begin, size_t end) {
+        std::vector<std::pair<size_t, size_t>> found;
+        for (const auto& [name, from, to] : boxesIn(bytes, begin, end))
+            if (name == type)
+                found.emplace_back(from, to);
+        return found;
+    };
+    const auto movies = find("moov", 0, bytes.size());
+    if (movies.empty())
+        return std::nullopt;
+    const auto [moovBegin, moovEnd] = movies.front();
+    const auto headers = find("mvhd", moovBegin, moovEnd);
+    if (headers.empty())
+        return std::nullopt;
+    const size_t mvhd = headers.front().first;
+    const bool longHeader = bytes[mvhd] == 1;
+    const uint64_t timescale = bigEndian(bytes, mvhd + (longHeader ? 20 : 12), 4);
+    for (const auto& [trakBegin, trakEnd] : find("trak", moovBegin, moovEnd)) {
+        bool video = false;
+        for (const auto& [mdiaBegin, mdiaEnd] : find("mdia", trakBegin, trakEnd))
+            for (const auto& [hdlrBegin, hdlrEnd] : find("hdlr", mdiaBegin, mdiaEnd))
+                video = video ||
+                        (hdlrEnd - hdlrBegin >= 12 && bytes.substr(hdlrBegin + 8, 4) == "vide");
+        if (!video)
+            continue;
+        for (const auto& [edtsBegin, edtsEnd] : find("edts", trakBegin, trakEnd))
+            for (const auto& [elst, elstEnd] : find("elst", edtsBegin, edtsEnd)) {
+                const bool wide = bytes[elst] == 1;
+                const uint64_t count = bigEndian(bytes, elst + 4, 4);
+                const size_t entry = wide ? 20 : 12;
+                uint64_t presented = 0;
+                for (uint64_t i = 0; i < count && elst + 8 + (i + 1) * entry <= elstEnd; ++i) {
+                    const size_t at = elst + 8 + i * entry;
+                    const int64_t mediaTime =
+                        wide ? static_cast<int64_t>(bigEndian(bytes, at + 8, 8))
+                             : static_cast<int32_t>(bigEndian(bytes, at + 4, 4));
+                    if (mediaTime >= 0)
+                        presented += bigEndian(bytes, at, wide ? 8 : 4);
+                }
+                if (timescale > 0)
+                    return std::pair{
+                        Exact(static_cast<Int128>(presented), static_cast<Int128>(timescale)),
+                        Exact(1, static_cast<Int128>(timescale))};
+            }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // The video track lasts as long as the ranges: each picture keeps its own duration, the last
 // of a range cut at the range's end.
 void checkVideoLength(const fs::path& output, const std::vector<Range>& ranges,
@@ -365,13 +454,21 @@ void checkVideoLength(const fs::path& output, const std::vector<Range>& ranges,
         return;
     const AVStream* stream = context->streams[index];
     const Exact wanted = offsetsOf(ranges).back();
-    if (stream->duration == AV_NOPTS_VALUE) {
+    std::optional<Exact> length;
+    Exact tolerance;
+    if (const auto edited = editedVideoLength(output)) {
+        length = edited->first;
+        tolerance = edited->second;
+    } else if (stream->duration != AV_NOPTS_VALUE) {
+        length = Exact::of(stream->duration, stream->time_base);
+        tolerance = Exact::of(1, stream->time_base);
+    }
+    if (!length) {
         findings.faults.push_back("video: the track states no length");
         return;
     }
-    const Exact length = Exact::of(stream->duration, stream->time_base);
-    if ((length - wanted).magnitude() > Exact::of(1, stream->time_base))
-        findings.faults.push_back("video: the track lasts " + at(length) + ", the ranges " +
+    if ((*length - wanted).magnitude() > tolerance)
+        findings.faults.push_back("video: the track lasts " + at(*length) + ", the ranges " +
                                   at(wanted));
 }
 
@@ -415,6 +512,8 @@ void checkAudio(const media_probe::File& output, const fs::path& outputPath,
         std::vector<Probed> packets;
         std::optional<size_t> first;
         Exact firstPlace; // where the first frame belongs in the output
+        int frameSize = 0;
+        int sampleRate = 0;
     };
     std::vector<Cut> cuts(ranges.size());
     for (size_t i = 0; i < ranges.size(); ++i) {
@@ -423,6 +522,11 @@ void checkAudio(const media_probe::File& output, const fs::path& outputPath,
             continue;
         Cut& cut = cuts[i];
         cut.packets = source.file.packetsOf(source.audio);
+        for (const media_probe::Stream& stream : source.file.streams)
+            if (stream.index == source.audio && stream.sampleRate > 0) {
+                cut.frameSize = stream.frameSize;
+                cut.sampleRate = stream.sampleRate;
+            }
         const Exact start = Exact::of(ranges[i].start), end = Exact::of(ranges[i].end);
         for (size_t p = 0; p < cut.packets.size() && !cut.first; ++p) {
             const Exact from = startOf(cut.packets[p]);
@@ -465,10 +569,22 @@ void checkAudio(const media_probe::File& output, const fs::path& outputPath,
             extras.push_back({packet.hash, durationOf(packet).half(), placed(packet), i});
         };
         // Up to the codec's own pre-roll may come along; the seam check below bounds what
-        // a seam may play of it.
-        for (size_t p = *cut.first, looked = 0; p-- > 0 && looked < 10; ++looked)
-            if (placed(cut.packets[p]) >= cut.firstPlace - Exact::milliseconds(200))
-                allow(cut.packets[p]);
+        // a seam may play of it. A pre-roll packet primes the decoder for the one after it,
+        // so it belongs right before that one, by the samples it holds: a source without
+        // an edit list may state a longer duration for its priming packet than it holds
+        // (the gap up to the video's start) or none (a fragment), and a copy need not keep
+        // that gap.
+        const int frameSize = cut.frameSize;
+        Exact before = cut.firstPlace;
+        for (size_t p = *cut.first, looked = 0; p-- > 0 && looked < 10; ++looked) {
+            const Probed& packet = cut.packets[p];
+            const Exact length =
+                frameSize > 0 ? Exact(frameSize, cut.sampleRate) : durationOf(packet);
+            before = before - length;
+            if (before < cut.firstPlace - Exact::milliseconds(200))
+                break;
+            extras.push_back({packet.hash, length.half(), before, i});
+        }
         // The pre-roll of the next range may take the place of this one's last packets.
         std::optional<Exact> givesWay;
         if (i + 1 < ranges.size() && cuts[i + 1].first)

@@ -102,6 +102,7 @@ File probe(const std::filesystem::path& file) {
         stream.height = par->height;
         stream.sampleRate = par->sample_rate;
         stream.channels = par->ch_layout.nb_channels;
+        stream.frameSize = par->frame_size;
         stream.bitRate = par->bit_rate;
         stream.frameRate = st->avg_frame_rate;
         if (st->duration != AV_NOPTS_VALUE)

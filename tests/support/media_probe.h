@@ -47,6 +47,7 @@ struct Stream {
     int height = 0;
     int sampleRate = 0;
     int channels = 0;
+    int frameSize = 0; // samples in every packet, where the codec fixes it (AAC: 1024)
     int64_t bitRate = 0;
     AVRational frameRate{0, 1};     // average
     AVRational realFrameRate{0, 1}; // the lowest rate at which every picture falls on a tick
