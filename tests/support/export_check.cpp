@@ -188,6 +188,38 @@ void checkDecodeTimes(const media_probe::File& output, std::vector<std::string>&
     }
 }
 
+// The output times of the ranges' pictures a copy may leave out, from the sources alone.
+std::set<Exact> leftOutAllowance(const std::vector<Range>& ranges,
+                                 std::map<fs::path, Source>& sources) {
+    const std::vector<Exact> offsets = offsetsOf(ranges);
+    std::set<Exact> mayBeLeftOut;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const Source& source = sourceOf(sources, ranges[i].source);
+        const Exact start = Exact::of(ranges[i].start), end = Exact::of(ranges[i].end);
+        const std::vector<Probed> packets = source.file.packetsOf(source.video);
+        const auto excuse = [&](const Probed& packet) {
+            const Exact time = startOf(packet);
+            if (!packet.discard && time >= start && time < end)
+                mayBeLeftOut.insert(time - start + offsets[i]);
+        };
+        // Only H.264 has a re-encoder for the pictures shown before a range's end keyframe
+        // but decoded after it (open GOPs, at most the reorder depth); other codecs end the
+        // copy before them.
+        if (source.file.streams.at(source.video).codec != "h264")
+            for (size_t k = 0; k < packets.size(); ++k)
+                if (packets[k].key && !packets[k].discard && startOf(packets[k]) == end)
+                    for (size_t later = k + 1; later < packets.size(); ++later)
+                        excuse(packets[later]);
+        // An edit that starts between keyframes shows pictures that need its hidden lead-in;
+        // they are left out up to the next keyframe, the picture before them held.
+        for (size_t k = 1; k < packets.size(); ++k)
+            if (packets[k - 1].discard && !packets[k].discard && !packets[k].key)
+                for (size_t next = k; next < packets.size() && !packets[next].key; ++next)
+                    excuse(packets[next]);
+    }
+    return mayBeLeftOut;
+}
+
 void checkVideo(const media_probe::File& output, const fs::path& outputPath,
                 const std::vector<Range>& ranges, std::map<fs::path, Source>& sources,
                 Findings& findings) {
@@ -206,6 +238,7 @@ void checkVideo(const media_probe::File& output, const fs::path& outputPath,
         size_t range;
     };
     std::vector<Expected> expected;
+    const std::set<Exact> mayBeLeftOut = leftOutAllowance(ranges, sources);
     for (size_t i = 0; i < ranges.size(); ++i) {
         const Source& source = sourceOf(sources, ranges[i].source);
         const Exact start = Exact::of(ranges[i].start), end = Exact::of(ranges[i].end);
@@ -239,6 +272,10 @@ void checkVideo(const media_probe::File& output, const fs::path& outputPath,
                                   at(wanted.time) + ", source " + at(wanted.sourceTime);
         const auto found = writtenAt.find(wanted.time);
         if (found == writtenAt.end()) {
+            if (mayBeLeftOut.contains(wanted.time)) {
+                ++findings.leftOut;
+                continue;
+            }
             tally.add("video: source pictures missing or moved", where);
             continue;
         }
@@ -271,6 +308,8 @@ void checkVideo(const media_probe::File& output, const fs::path& outputPath,
                                   at(wanted.time) + ", source " + at(wanted.sourceTime);
         const auto shown = pictures.find(wanted.time);
         if (shown == pictures.end()) {
+            if (mayBeLeftOut.contains(wanted.time) && !writtenAt.contains(wanted.time))
+                continue;
             tally.add("video: pictures of the ranges not shown", where);
             continue;
         }
@@ -342,6 +381,21 @@ void checkConstantRateDecode(const fs::path& output, const std::vector<Range>& r
         for (const Exact& time : constantRateFrames(range.source, r, log))
             wanted +=
                 time + halfSlot >= Exact::of(range.start) && time + halfSlot < Exact::of(range.end);
+    // A constant-rate decode does not hold a file's last picture past its own slot, so the
+    // pictures left out at the end of the last range are not filled in there.
+    const std::set<Exact> mayBeLeftOut = leftOutAllowance(ranges, sources);
+    const Exact lastStart = offsetsOf(ranges)[ranges.size() - 1];
+    const Source& last = sourceOf(sources, ranges.back().source);
+    std::optional<Exact> lastKept;
+    for (const Probed& packet : last.file.packetsOf(last.video)) {
+        const Exact time = startOf(packet) - Exact::of(ranges.back().start) + lastStart;
+        if (!packet.discard && time >= lastStart && time < offsetsOf(ranges).back() &&
+            !mayBeLeftOut.contains(time) && (!lastKept || time > *lastKept))
+            lastKept = time;
+    }
+    if (lastKept)
+        wanted -= std::count_if(mayBeLeftOut.begin(), mayBeLeftOut.end(),
+                                [&](const Exact& time) { return time > *lastKept; });
     const std::vector<Exact> shown = constantRateFrames(output, r, log);
     if (!log.empty())
         findings.faults.push_back("ffmpeg constant-rate decode logged: " + log);

@@ -27,6 +27,10 @@ struct Findings {
     int copied = 0;
     int rewritten = 0;
     int reencoded = 0;
+    // Pictures of the ranges a copy leaves out because they cannot be copied alone: those
+    // that hang on a range's end keyframe (where no re-encoder makes them), and those that
+    // need the hidden lead-in of an edit starting between keyframes.
+    int leftOut = 0;
 };
 
 // Checks that `output` holds exactly `ranges` one after another:

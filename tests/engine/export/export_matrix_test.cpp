@@ -156,7 +156,8 @@ TEST_P(ExportMatrix, EveryWayHoldsExactlyItsRanges) {
             faults.insert(faults.end(), findings.faults.begin(), findings.faults.end());
             outcome = std::to_string(findings.copied) + " copied, " +
                       std::to_string(findings.rewritten) + " rewritten, " +
-                      std::to_string(findings.reencoded) + " re-encoded";
+                      std::to_string(findings.reencoded) + " re-encoded, " +
+                      std::to_string(findings.leftOut) + " left out";
             for (const TrimClip& clip : clips)
                 outcome += "; " + std::to_string(clip.start.seconds()).substr(0, 5) + "–" +
                            std::to_string(clip.end.seconds()).substr(0, 5) + " s";
