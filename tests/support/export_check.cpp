@@ -643,12 +643,18 @@ void checkAudio(const media_probe::File& output, const fs::path& outputPath,
         std::optional<Exact> givesWay;
         if (i + 1 < ranges.size() && cuts[i + 1].first)
             givesWay = cuts[i + 1].firstPlace - seamAllowance;
+        std::optional<Exact> shownUntil; // where the range's previous shown packet ends
         for (size_t p = *cut.first; p < cut.packets.size(); ++p) {
             const Probed& packet = cut.packets[p];
             const Exact from = startOf(packet), to = from + durationOf(packet);
             // What the source's edit list hides is not the range's.
             if (packet.discard || from >= end || to <= start)
                 continue;
+            // Where one edit follows another the source shows part of the packets either
+            // side, which overlap; copied whole, one of them puts the rest of the range out
+            // of step by the overlap, and the copy may drop it to stay within half a packet.
+            const bool overlapsBefore = shownUntil && from < *shownUntil;
+            shownUntil = to;
             if (to > end && p != *cut.first) {
                 allow(packet);
                 continue;
@@ -660,6 +666,8 @@ void checkAudio(const media_probe::File& output, const fs::path& outputPath,
                 continue;
             }
             if (givesWay && placed(packet) + durationOf(packet) > *givesWay)
+                continue;
+            if (overlapsBefore && !displacement(packet, placed(packet)))
                 continue;
             const std::string where = "range " + std::to_string(i + 1) + " at " +
                                       at(placed(packet)) + ", source " + at(from);
