@@ -460,6 +460,8 @@ std::optional<std::pair<Exact, Exact>> editedVideoLength(const fs::path& file) {
     if (headers.empty())
         return std::nullopt;
     const size_t mvhd = headers.front().first;
+    if (headers.front().second - mvhd < 24)
+        return std::nullopt;
     const bool longHeader = bytes[mvhd] == 1;
     const uint64_t timescale = bigEndian(bytes, mvhd + (longHeader ? 20 : 12), 4);
     for (const auto& [trakBegin, trakEnd] : find("trak", moovBegin, moovEnd)) {
@@ -472,6 +474,8 @@ std::optional<std::pair<Exact, Exact>> editedVideoLength(const fs::path& file) {
             continue;
         for (const auto& [edtsBegin, edtsEnd] : find("edts", trakBegin, trakEnd))
             for (const auto& [elst, elstEnd] : find("elst", edtsBegin, edtsEnd)) {
+                if (elstEnd - elst < 8)
+                    continue;
                 const bool wide = bytes[elst] == 1;
                 const uint64_t count = bigEndian(bytes, elst + 4, 4);
                 const size_t entry = wide ? 20 : 12;

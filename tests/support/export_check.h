@@ -38,10 +38,12 @@ struct Findings {
 //    source's decode order, decoding to the source's picture (the same pixels where its
 //    bytes are the source's or decode the same; SSIM >= 0.99 where they were re-encoded);
 //    no other picture presented; a constant-frame-rate decode at the first source's rate
-//    gives the ranges' length in frames;
+//    gives the ranges' length in frames; the track lasts as its ranges. Missing may be only
+//    what a copy cannot make, worked out from the sources (Findings::leftOut);
 //  - audio (first track): every source packet inside a range at its offset within half a
-//    packet; before a range only the packets of its first 30 ms of pre-roll, which at a
-//    seam may take the place of the last 30 ms of the range before;
+//    packet (one packet may give way where the source's edits overlap); before a range
+//    only the packets of its first 30 ms of pre-roll, which at a seam may take the place of
+//    the last 30 ms of the range before;
 //  - decode times strictly increasing in every track; decoding logs no error, through the
 //    libraries and the ffmpeg command line; a stream copy into MPEG-4 and into Matroska
 //    logs no warning that the same copy of the sources does not log.
