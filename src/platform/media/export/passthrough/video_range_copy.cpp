@@ -1,0 +1,231 @@
+#include "platform/media/export/passthrough/video_range_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+void VideoRangeCopy::beginRange(const RangeTiming& timing, const AVCodecParameters& source,
+                                const CopiedRangeEnd* end) {
+    m_timing = timing;
+    m_source = &source;
+    m_end = end;
+    ++m_ranges;
+    m_reach = {};
+    m_resuming = false;
+    m_keptInRange = false;
+    m_shownEnd = std::numeric_limits<int64_t>::min();
+    m_latestShown = std::numeric_limits<int64_t>::min();
+    m_endReached = false;
+    m_h264.reset();
+}
+
+bool VideoRangeCopy::place(AVPacket* packet) {
+    const int64_t pts = shownAt(packet);
+    if (pts == AV_NOPTS_VALUE) {
+        if (m_reach.started)
+            leaveOut(packet);
+        return true;
+    }
+    if (!m_reach.started && !startsCopy(packet, pts))
+        return true;
+    // Decode times only rise, so once one reaches the end nothing later is shown in the
+    // range.
+    if (packet->dts != AV_NOPTS_VALUE && packet->dts >= m_timing.end)
+        return false;
+    switch (sort(packet, pts)) {
+    case Step::Copy:
+        copy(packet, pts);
+        return true;
+    case Step::LeaveOut:
+        leaveOut(packet);
+        return true;
+    case Step::Done:
+        break;
+    }
+    return false;
+}
+
+// Everything before the start sync sample belongs to the part that is cut. Stored but never
+// shown: the source's edit list leaves it out (the lead-in to an edit that starts inside a
+// GOP, the rest of a GOP after an edit ends), so it is not part of any range, whatever its
+// timestamp says.
+bool VideoRangeCopy::startsCopy(AVPacket* packet, int64_t pts) {
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    const bool hidden = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
+    if (!key || hidden || pts < m_timing.start)
+        return false;
+    m_reach.started = true;
+    m_shownFrom = pts;
+    startRenumbering();
+    if (m_ranges > 1)
+        markSplice(packet);
+    return true;
+}
+
+VideoRangeCopy::Step VideoRangeCopy::sort(AVPacket* packet, int64_t pts) {
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    if (packet->flags & AV_PKT_FLAG_DISCARD) {
+        // The leading pictures of the sync sample the copy started at are left out anyway.
+        // Any other hidden picture may be a reference of the pictures decoded after it:
+        // they are left out up to the next sync sample shown.
+        if (pts >= m_shownFrom)
+            m_resuming = true;
+        return Step::LeaveOut;
+    }
+    if (m_resuming && !resumesAt(packet, pts, key))
+        return Step::LeaveOut;
+    if (key && pts >= m_timing.end) {
+        // The sync sample that begins the part cut away. Pictures stored after it but shown
+        // before it (an open GOP's leading pictures) belong to the range but are decoded
+        // from it: their stand-ins take its place, or the range ends before them.
+        if (m_endReached)
+            return Step::Done;
+        m_endReached = true;
+        placeStandIns();
+        return Step::LeaveOut;
+    }
+    if (m_endReached)
+        return pts >= m_timing.end || pts < m_timing.start ? Step::Done : Step::LeaveOut;
+    // Shown before the sync sample the copy started at though decoded after it (an open
+    // GOP's leading pictures), or shown after the end. With no sync sample at the end (a
+    // range cut inside a GOP), the pictures decoded after one shown past it and shown
+    // before it are B-frames, which may be predicted from it.
+    if (pts >= m_timing.end)
+        m_resuming = true;
+    return pts < m_shownFrom || pts >= m_timing.end ? Step::LeaveOut : Step::Copy;
+}
+
+// A sync sample shown after every picture copied so far continues the range as a splice
+// would.
+bool VideoRangeCopy::resumesAt(AVPacket* packet, int64_t pts, bool key) {
+    if (!key || pts <= m_latestShown || pts >= m_timing.end)
+        return false;
+    m_resuming = false;
+    m_shownFrom = pts;
+    startRenumbering();
+    markSplice(packet);
+    return true;
+}
+
+void VideoRangeCopy::copy(AVPacket* packet, int64_t pts) {
+    if (m_end && m_end->lastCopiedPts == pts)
+        packet->duration = std::max<int64_t>(packet->duration, m_timing.end - pts);
+    m_reach.note(pts, packet->duration);
+    m_latestShown = std::max(m_latestShown, pts);
+    int64_t outPts = m_timing.toOutput(pts);
+    const int64_t outDts =
+        nextDecodeTime(packet->dts != AV_NOPTS_VALUE ? m_timing.toOutput(packet->dts) : outPts);
+    outPts = std::max(outPts, outDts);
+    m_timing.retime(packet, outPts, outDts);
+    // A picture stored as lasting past the range's end is shown up to it.
+    if (outPts < m_timing.placedEnd && outPts + packet->duration > m_timing.placedEnd)
+        packet->duration = m_timing.placedEnd - outPts;
+    m_shownEnd = std::max(m_shownEnd, outPts + packet->duration);
+    m_keptInRange = true;
+    keep(packet, true);
+}
+
+// The re-encoded pictures that stand in for the range's last ones, in the end sync
+// sample's decode slot and theirs.
+void VideoRangeCopy::placeStandIns() {
+    if (m_end == nullptr)
+        return;
+    for (const Packet& standIn : m_end->standIns) {
+        Packet placed = makePacket();
+        if (av_packet_ref(placed.get(), standIn.get()) < 0)
+            throw MediaError("the end of a copied range", AVERROR(ENOMEM));
+        m_reach.note(placed->pts, placed->duration);
+        const int64_t outDts = nextDecodeTime(m_timing.toOutput(placed->dts));
+        m_timing.retime(placed.get(), std::max(m_timing.toOutput(placed->pts), outDts), outDts);
+        m_latestShown = std::max(m_latestShown, standIn->pts);
+        m_shownEnd = std::max(m_shownEnd, placed->pts + placed->duration);
+        m_keptInRange = true;
+        keep(placed.get(), false);
+    }
+}
+
+// Joins of sources with different reorder delays could make decode times meet; the
+// smallest nudge keeps them strictly rising.
+int64_t VideoRangeCopy::nextDecodeTime(int64_t dts) {
+    if (m_lastDts != AV_NOPTS_VALUE && dts <= m_lastDts)
+        dts = m_lastDts + 1;
+    m_lastDts = dts;
+    return dts;
+}
+
+void VideoRangeCopy::endRange() {
+    if (!m_keptInRange || m_placed.empty() || m_shownEnd >= m_timing.placedEnd)
+        return;
+    AVPacket* last = m_placed.back();
+    if (last->pts != AV_NOPTS_VALUE && last->pts < m_timing.placedEnd)
+        last->duration = m_timing.placedEnd - last->pts;
+}
+
+// A picture of the range's GOPs that the copy leaves out.
+void VideoRangeCopy::leaveOut(const AVPacket* packet) {
+    if (m_h264)
+        m_h264->skipped({packet->data, static_cast<size_t>(packet->size)});
+}
+
+namespace {
+
+// A buffer of its own for the new bytes: the old ones are not copied first.
+void replaceData(AVPacket* packet, const std::vector<uint8_t>& bytes) {
+    AVBufferRef* buffer = av_buffer_alloc(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    if (buffer == nullptr)
+        throw MediaError("the start of a copied range", AVERROR(ENOMEM));
+    std::memcpy(buffer->data, bytes.data(), bytes.size());
+    std::memset(buffer->data + bytes.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    av_buffer_unref(&packet->buf);
+    packet->buf = buffer;
+    packet->data = buffer->data;
+    packet->size = static_cast<int>(bytes.size());
+}
+
+} // namespace
+
+// `stored` for a sample of the source, which the range's renumbering may rewrite.
+void VideoRangeCopy::keep(AVPacket* packet, bool stored) {
+    if (m_h264 && stored)
+        if (std::optional<std::vector<uint8_t>> bytes =
+                m_h264->kept({packet->data, static_cast<size_t>(packet->size)}))
+            replaceData(packet, *bytes);
+    m_placed.push(packet);
+}
+
+// The copy starts, or starts again, at a sync sample: for H.264 a renumbering of its own
+// follows from there. Consecutive starts take turns at the IDR picture id.
+void VideoRangeCopy::startRenumbering() {
+    m_h264.reset();
+    if (m_source->codec_id == AV_CODEC_ID_H264 && m_source->extradata)
+        m_h264.emplace(std::span<const uint8_t>(m_source->extradata,
+                                                static_cast<size_t>(m_source->extradata_size)),
+                       static_cast<uint32_t>(m_starts % 2));
+    ++m_starts;
+}
+
+// A range after the first may start at an HEVC CRA picture, which carries on the picture
+// order of what the decoder saw before: the previous range's pictures, with which its own
+// would clash. Marked as a broken link (BLA) instead, the picture starts a sequence of its
+// own after the decoder has shown every earlier picture, as in any splice; the pictures
+// that led it in the source were left out already.
+void VideoRangeCopy::markSplice(AVPacket* first) const {
+    // 'hvcC' gives the size of the NAL unit lengths in its 22nd byte.
+    if (m_output.codec_id != AV_CODEC_ID_HEVC || m_output.extradata_size < 23 ||
+        m_output.extradata[0] != 1)
+        return;
+    const int lengthSize = (m_output.extradata[21] & 3) + 1;
+    if (av_packet_make_writable(first) < 0)
+        throw MediaError("the start of a copied range", AVERROR(ENOMEM));
+    constexpr int kCra = 21, kBlaWithLeadingPictures = 16;
+    for (int at = 0; at + lengthSize < first->size;) {
+        int64_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | first->data[at + i];
+        if (length > first->size - at - lengthSize)
+            break; // not a whole unit: leave the rest as it is
+        uint8_t* header = first->data + at + lengthSize;
+        if (((*header >> 1) & 0x3f) == kCra)
+            *header = static_cast<uint8_t>((*header & 0x81) | (kBlaWithLeadingPictures << 1));
+        at += lengthSize + static_cast<int>(length);
+    }
+}
