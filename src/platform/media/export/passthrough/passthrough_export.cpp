@@ -88,25 +88,59 @@ AVStream* addOutputStream(MovieWriter& writer, const CompositionTrack& track,
     return output;
 }
 
-// A track's next packet to write, once it has one.
-struct PendingPacket {
+// A track's copy, with the next packet it gives once it has one.
+struct PendingTrack {
+    PendingTrack(const CompositionTrack& track, size_t trackIndex, AVStream* output,
+                 ExportSourcePool& sources, const std::vector<CopiedRangeEnd>& ends)
+        : copy(track, trackIndex, output, sources, ends),
+          video(track.mediaType() == MediaType::Video) {}
+
+    // A packet waits unless the track has given all it has.
+    void fill() {
+        if (filled || done)
+            return;
+        filled = copy.next(packet.get());
+        done = !filled;
+    }
+
+    PassthroughTrack copy;
+    bool video;
     Packet packet = makePacket();
     bool filled = false;
     bool done = false;
 };
 
-// The track whose pending packet decodes first; none when every track is done.
-std::optional<size_t> earliest(const std::vector<PendingPacket>& pending) {
-    std::optional<size_t> first;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        if (!pending[i].filled)
-            continue;
-        const AVPacket* packet = pending[i].packet.get();
-        const AVPacket* best = first ? pending[*first].packet.get() : nullptr;
-        if (!best || av_compare_ts(packet->dts, packet->time_base, best->dts, best->time_base) < 0)
-            first = i;
+// The track whose waiting packet decodes first; null when every track is done.
+PendingTrack* earliest(std::deque<PendingTrack>& tracks) {
+    PendingTrack* first = nullptr;
+    for (PendingTrack& track : tracks) {
+        const AVPacket* packet = track.packet.get();
+        if (track.filled &&
+            (first == nullptr || av_compare_ts(packet->dts, packet->time_base, first->packet->dts,
+                                               first->packet->time_base) < 0))
+            first = &track;
     }
     return first;
+}
+
+// Writes the tracks' packets in decode-time order, so the muxer never holds more than a
+// few; the video's decode times measure the progress through `duration` seconds.
+void writeInDecodeOrder(std::deque<PendingTrack>& tracks, MovieWriter& writer, double duration,
+                        ExportProgress& progress, const std::stop_token& stop) {
+    for (;;) {
+        throwIfCancelled(stop);
+        for (PendingTrack& track : tracks)
+            track.fill();
+        PendingTrack* next = earliest(tracks);
+        if (next == nullptr)
+            return;
+        AVPacket* packet = next->packet.get();
+        if (duration > 0 && next->video)
+            progress.advance(
+                static_cast<float>(packet->dts * av_q2d(packet->time_base) / duration));
+        next->filled = false;
+        writer.writeInOrder(packet);
+    }
 }
 
 } // namespace
@@ -129,28 +163,11 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
     }
     writer.open();
 
-    std::deque<PassthroughTrack> tracks;
+    std::deque<PendingTrack> tracks;
     for (size_t k = 0; k < written.size(); ++k)
         tracks.emplace_back(*written[k], k, outputs[k], sources, ends[k]);
-    std::vector<PendingPacket> pending(tracks.size());
-    const double total = request.composition.timeRange().duration.seconds();
-    // Written in decode-time order so the muxer never holds more than a few packets.
-    for (;;) {
-        throwIfCancelled(stop);
-        for (size_t i = 0; i < tracks.size(); ++i)
-            if (!pending[i].filled && !pending[i].done) {
-                pending[i].filled = tracks[i].next(pending[i].packet.get());
-                pending[i].done = !pending[i].filled;
-            }
-        const std::optional<size_t> next = earliest(pending);
-        if (!next)
-            break;
-        AVPacket* packet = pending[*next].packet.get();
-        if (total > 0 && written[*next]->mediaType() == MediaType::Video)
-            progress.advance(static_cast<float>(packet->dts * av_q2d(packet->time_base) / total));
-        pending[*next].filled = false;
-        writer.writeInOrder(packet);
-    }
+    writeInDecodeOrder(tracks, writer, request.composition.timeRange().duration.seconds(), progress,
+                       stop);
     writer.finish();
     progress.advance(1.0f);
 }

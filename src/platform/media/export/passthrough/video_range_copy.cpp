@@ -31,7 +31,7 @@ bool VideoRangeCopy::place(AVPacket* packet) {
     // range.
     if (packet->dts != AV_NOPTS_VALUE && packet->dts >= m_timing.end)
         return false;
-    switch (sort(packet, pts)) {
+    switch (stepFor(packet, pts)) {
     case Step::Copy:
         copy(packet, pts);
         return true;
@@ -61,7 +61,7 @@ bool VideoRangeCopy::startsCopy(AVPacket* packet, int64_t pts) {
     return true;
 }
 
-VideoRangeCopy::Step VideoRangeCopy::sort(AVPacket* packet, int64_t pts) {
+VideoRangeCopy::Step VideoRangeCopy::stepFor(AVPacket* packet, int64_t pts) {
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     if (packet->flags & AV_PKT_FLAG_DISCARD) {
         // The leading pictures of the sync sample the copy started at are left out anyway.

@@ -41,7 +41,7 @@ private:
     enum class Step { Copy, LeaveOut, Done };
 
     bool startsCopy(AVPacket* packet, int64_t pts);
-    Step sort(AVPacket* packet, int64_t pts);
+    Step stepFor(AVPacket* packet, int64_t pts);
     bool resumesAt(AVPacket* packet, int64_t pts, bool key);
     void copy(AVPacket* packet, int64_t pts);
     void placeStandIns();
