@@ -1,6 +1,7 @@
 #include "platform/media/bitstream/h264_avcc.h"
 
 #include "platform/media/bitstream/h264_syntax.h"
+#include "platform/media/bitstream/nal_units.h"
 #include "platform/media/bitstream/rbsp_bits.h"
 
 namespace h264 {
@@ -115,20 +116,10 @@ std::optional<ParameterSetIds> avcCParameterSetIds(std::span<const uint8_t> avcC
 }
 
 bool isUnreferencedPicture(std::span<const uint8_t> unit, int lengthSize) {
-    if (lengthSize < 1 || lengthSize > 4)
-        return false;
-    const size_t lengthBytes = static_cast<size_t>(lengthSize);
-    for (size_t at = 0; at + lengthBytes < unit.size();) {
-        size_t length = 0;
-        for (size_t i = 0; i < lengthBytes; ++i)
-            length = (length << 8) | unit[at + i];
-        at += lengthBytes;
-        if (length == 0 || length > unit.size() - at)
-            return false;
-        const uint32_t type = nalType(unit[at]);
+    for (std::span<const uint8_t> nal : lengthPrefixedUnits(unit, lengthSize).units) {
+        const uint32_t type = nalType(nal[0]);
         if (type == kNonIdrSlice || type == kIdrSlice)
-            return nalRefIdc(unit[at]) == 0;
-        at += length;
+            return nalRefIdc(nal[0]) == 0;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "platform/media/bitstream/h264_range_start.h"
 
+#include "platform/media/bitstream/nal_units.h"
 #include "platform/media/bitstream/rbsp_bits.h"
 
 #include <algorithm>
@@ -9,25 +10,6 @@ namespace {
 using h264::ListModification;
 using h264::MarkingOperation;
 using h264::SliceHeader;
-
-// The NAL units of a length-prefixed access unit; nothing when a length runs past its end.
-std::optional<std::vector<std::span<const uint8_t>>> splitUnits(std::span<const uint8_t> unit,
-                                                                int lengthSize) {
-    std::vector<std::span<const uint8_t>> units;
-    for (size_t at = 0; at < unit.size();) {
-        if (unit.size() - at < static_cast<size_t>(lengthSize))
-            return std::nullopt;
-        size_t length = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            length = (length << 8) | unit[at + static_cast<size_t>(i)];
-        at += static_cast<size_t>(lengthSize);
-        if (length == 0 || length > unit.size() - at)
-            return std::nullopt;
-        units.push_back(unit.subspan(at, length));
-        at += length;
-    }
-    return units;
-}
 
 int64_t modulo(int64_t value, int64_t divisor) {
     return ((value % divisor) + divisor) % divisor;
@@ -61,11 +43,11 @@ H264RangeStart::H264RangeStart(std::span<const uint8_t> extradata, uint32_t idrP
 }
 
 std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<const uint8_t> unit) {
-    std::optional<std::vector<std::span<const uint8_t>>> units = splitUnits(unit, m_lengthSize);
-    if (!units)
+    LengthPrefixedUnits units = lengthPrefixedUnits(unit, m_lengthSize);
+    if (!units.whole)
         return std::nullopt;
     Picture picture;
-    picture.units = std::move(*units);
+    picture.units = std::move(units.units);
     for (std::span<const uint8_t> stored : picture.units) {
         const uint32_t type = h264::nalType(stored[0]);
         if (type == h264::kSps || type == h264::kPps) {
@@ -406,11 +388,8 @@ H264RangeStart::assemble(const Picture& picture, const std::vector<SliceHeader>&
                 bytes = rewritten;
                 ++slice;
             }
-            if (m_lengthSize < 4 && bytes.size() >= (size_t{1} << (8 * m_lengthSize)))
+            if (!appendLengthPrefixed(out, bytes, m_lengthSize))
                 return std::nullopt;
-            for (int i = m_lengthSize - 1; i >= 0; --i)
-                out.push_back(static_cast<uint8_t>(bytes.size() >> (8 * i)));
-            out.insert(out.end(), bytes.begin(), bytes.end());
         }
     } catch (const BitstreamError&) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/media/export/passthrough/video_range_copy.h"
 
+#include "platform/media/bitstream/nal_units.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -217,15 +219,11 @@ void VideoRangeCopy::markSplice(AVPacket* first) const {
     if (av_packet_make_writable(first) < 0)
         throw MediaError("the start of a copied range", AVERROR(ENOMEM));
     constexpr int kCra = 21, kBlaWithLeadingPictures = 16;
-    for (int at = 0; at + lengthSize < first->size;) {
-        int64_t length = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            length = (length << 8) | first->data[at + i];
-        if (length > first->size - at - lengthSize)
-            break; // not a whole unit: leave the rest as it is
-        uint8_t* header = first->data + at + lengthSize;
-        if (((*header >> 1) & 0x3f) == kCra)
-            *header = static_cast<uint8_t>((*header & 0x81) | (kBlaWithLeadingPictures << 1));
-        at += lengthSize + static_cast<int>(length);
+    // Units after one that is not whole are left as they are.
+    for (std::span<const uint8_t> unit :
+         lengthPrefixedUnits({first->data, static_cast<size_t>(first->size)}, lengthSize).units) {
+        uint8_t& header = first->data[unit.data() - first->data];
+        if (((header >> 1) & 0x3f) == kCra)
+            header = static_cast<uint8_t>((header & 0x81) | (kBlaWithLeadingPictures << 1));
     }
 }

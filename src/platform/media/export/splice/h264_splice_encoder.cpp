@@ -2,6 +2,7 @@
 
 #include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/h264_syntax.h"
+#include "platform/media/bitstream/nal_units.h"
 
 #include <algorithm>
 #include <string>
@@ -173,11 +174,8 @@ std::vector<Packet> H264SpliceEncoder::encode(const std::vector<Frame>& pictures
                 const uint32_t type = h264::nalType(unit[0]);
                 if (type != h264::kNonIdrSlice && type != h264::kIdrSlice)
                     continue;
-                if (m_lengthSize < 4 && unit.size() >> (8 * m_lengthSize) != 0)
+                if (!appendLengthPrefixed(bytes, unit, m_lengthSize))
                     throw MediaError("libx264", AVERROR(ERANGE));
-                for (int shift = 8 * (m_lengthSize - 1); shift >= 0; shift -= 8)
-                    bytes.push_back(static_cast<uint8_t>(unit.size() >> shift));
-                bytes.insert(bytes.end(), unit.begin(), unit.end());
             }
             Packet packet = makePacket();
             checkAv(av_new_packet(packet.get(), static_cast<int>(bytes.size())), "libx264");

@@ -148,47 +148,72 @@ INSTANTIATE_TEST_SUITE_P(
     NameFromWhat());
 
 // 'hvcC' with four-byte NAL unit lengths, as far as the copy reads it.
-std::vector<uint8_t> hevcDescription() {
-    std::vector<uint8_t> description(23, 0);
-    description[0] = 1;
-    description[21] = 3;
-    return description;
+CodecParameters hevcParameters() {
+    CodecParameters parameters = codecParameters(AV_CODEC_ID_HEVC);
+    constexpr int kSize = 23;
+    parameters->extradata = static_cast<uint8_t*>(av_mallocz(kSize + AV_INPUT_BUFFER_PADDING_SIZE));
+    parameters->extradata[0] = 1;
+    parameters->extradata[21] = 3;
+    parameters->extradata_size = kSize;
+    return parameters;
 }
 
-TEST(VideoRangeCopy, MarksALaterRangesHevcCraPictureAsABrokenLink) {
-    const CodecParameters source = codecParameters(AV_CODEC_ID_HEVC);
-    const std::vector<uint8_t> description = hevcDescription();
-    source->extradata = static_cast<uint8_t*>(av_mallocz(description.size() + 64));
-    std::copy(description.begin(), description.end(), source->extradata);
-    source->extradata_size = static_cast<int>(description.size());
-    constexpr uint8_t kCra = 21 << 1, kBla = 16 << 1;
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t kCra = 21 << 1, kBla = 16 << 1;
 
+struct SpliceCase {
+    const char* what;
+    Bytes stored;      // each picture of both ranges
+    Bytes secondStart; // the first picture of the second range, as written
+};
+
+void PrintTo(const SpliceCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
+class VideoRangeCopySpliceTest : public ::testing::TestWithParam<SpliceCase> {};
+
+// Two ranges of two pictures each from the same HEVC stream.
+TEST_P(VideoRangeCopySpliceTest, MarksOnlyALaterRangesFirstPicture) {
+    const SpliceCase& row = GetParam();
+    const CodecParameters hevc = hevcParameters();
     PlacedPackets placed(0);
-    VideoRangeCopy copy(placed, *source);
-    std::vector<uint8_t> firstTypes;
-    for (int range = 0; range < 2; ++range) {
-        copy.beginRange({kSourceTimeBase, kOutputTimeBase, 0, 2, 4 * range, 4 * range + 4}, *source,
+    VideoRangeCopy copy(placed, *hevc);
+    for (int64_t range = 0; range < 2; ++range) {
+        copy.beginRange({kSourceTimeBase, kOutputTimeBase, 0, 2, 4 * range, 4 * range + 4}, *hevc,
                         nullptr);
         for (int64_t t = 0; t < 3; ++t) {
             Packet packet = makePacket();
-            ASSERT_EQ(av_new_packet(packet.get(), 6), 0);
-            const uint8_t unit[] = {0, 0, 0, 2, kCra, 1};
-            std::copy(std::begin(unit), std::end(unit), packet->data);
+            ASSERT_EQ(av_new_packet(packet.get(), static_cast<int>(row.stored.size())), 0);
+            std::copy(row.stored.begin(), row.stored.end(), packet->data);
             packet->pts = packet->dts = t;
-            packet->duration = 1;
             packet->flags = t == 0 ? K : 0;
             if (!copy.place(packet.get()))
                 break;
         }
         copy.endRange();
     }
+    std::vector<Bytes> written;
     Packet out = makePacket();
     while (!placed.empty()) {
         placed.popFront(out.get());
-        firstTypes.push_back(out->data[4]);
+        written.emplace_back(out->data, out->data + out->size);
     }
-    // Only the first picture of the second range starts a sequence of its own.
-    EXPECT_EQ(firstTypes, (std::vector<uint8_t>{kCra, kCra, kBla, kCra}));
+    EXPECT_EQ(written, (std::vector<Bytes>{row.stored, row.stored, row.secondStart, row.stored}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, VideoRangeCopySpliceTest,
+    ::testing::Values(SpliceCase{"a CRA picture becomes a broken link",
+                                 {0, 0, 0, 2, kCra, 1},
+                                 {0, 0, 0, 2, kBla, 1}},
+                      SpliceCase{"every CRA unit of the picture is marked",
+                                 {0, 0, 0, 2, kCra, 1, 0, 0, 0, 1, kCra},
+                                 {0, 0, 0, 2, kBla, 1, 0, 0, 0, 1, kBla}},
+                      // The next length field's first byte would pass for a CRA header.
+                      SpliceCase{"a zero length leaves the bytes after it as they are",
+                                 {0, 0, 0, 2, kCra, 1, 0, 0, 0, 0, kCra, 0, 0, 2},
+                                 {0, 0, 0, 2, kBla, 1, 0, 0, 0, 0, kCra, 0, 0, 2}}),
+    NameFromWhat());
 
 } // namespace
