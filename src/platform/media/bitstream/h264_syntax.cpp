@@ -2,6 +2,8 @@
 
 #include "platform/media/bitstream/rbsp_bits.h"
 
+#include <array>
+
 namespace h264 {
 
 namespace {
@@ -215,6 +217,126 @@ const Sps* ParameterSets::spsOf(const Pps& pps) const {
     return found != m_sps.end() ? &found->second : nullptr;
 }
 
+namespace {
+
+// frame_num to the picture order count: which picture the slice belongs to, with where
+// each field that a renumbering rewrites lies.
+void readPictureNumbering(RbspReader& reader, SliceHeader& header, const Sps& sps, const Pps& pps) {
+    if (sps.separateColourPlane)
+        reader.skip(2); // colour_plane_id
+    header.frameNumAt = reader.position();
+    header.frameNum = reader.bits(static_cast<int>(sps.log2MaxFrameNum));
+    if (!sps.frameMbsOnly) {
+        header.fieldPic = reader.flag();
+        if (header.fieldPic)
+            reader.skip(1); // bottom_field_flag
+    }
+    header.idrPicIdAt = reader.position();
+    if (header.nalType == kIdrSlice)
+        header.idrPicId = reader.ue();
+    header.idrPicIdEnd = header.pocLsbAt = header.pocLsbEnd = reader.position();
+    const bool bottomDelta = pps.bottomFieldPicOrderInFramePresent && !header.fieldPic;
+    if (sps.pocType == 0) {
+        header.pocLsb = reader.bits(static_cast<int>(sps.log2MaxPocLsb));
+        header.pocLsbEnd = reader.position();
+        if (bottomDelta)
+            reader.se(); // delta_pic_order_cnt_bottom
+    }
+    if (sps.pocType == 1 && !sps.deltaPicOrderAlwaysZero) {
+        reader.se(); // delta_pic_order_cnt[0]
+        if (bottomDelta)
+            reader.se();
+    }
+}
+
+// How many reference pictures each list holds: the picture parameter set's, unless the
+// slice overrides them.
+std::array<uint32_t, 2> readActiveReferences(RbspReader& reader, uint32_t sliceType,
+                                             const Pps& pps) {
+    std::array<uint32_t, 2> active = {pps.numRefIdxDefault[0], pps.numRefIdxDefault[1]};
+    if ((isP(sliceType) || sliceType == kB) && reader.flag()) {
+        active[0] = checked(reader.ue(), 31) + 1;
+        if (sliceType == kB)
+            active[1] = checked(reader.ue(), 31) + 1;
+    }
+    return active;
+}
+
+// ref_pic_list_modification: one list for P slices, two for B, none for I.
+void readRefPicListModification(RbspReader& reader, SliceHeader& header) {
+    header.modificationAt = reader.position();
+    if (header.sliceType != kI && header.sliceType != kSI) {
+        readModifications(reader, header, 0);
+        if (header.sliceType == kB)
+            readModifications(reader, header, 1);
+    }
+    header.modificationEnd = reader.position();
+}
+
+// pred_weight_table, which a renumbering copies as it is.
+void skipPredWeightTable(RbspReader& reader, uint32_t sliceType, const Sps& sps, const Pps& pps,
+                         const std::array<uint32_t, 2>& active) {
+    const bool weighted =
+        (pps.weightedPred && isP(sliceType)) || (pps.weightedBipredIdc == 1 && sliceType == kB);
+    if (!weighted)
+        return;
+    reader.ue(); // luma_log2_weight_denom
+    if (sps.chromaArrayType != 0)
+        reader.ue(); // chroma_log2_weight_denom
+    skipWeights(reader, sps, active[0]);
+    if (sliceType == kB)
+        skipWeights(reader, sps, active[1]);
+}
+
+MarkingOperation readMarkingOperation(RbspReader& reader) {
+    MarkingOperation operation;
+    operation.op = checked(reader.ue(), 6);
+    if (operation.op == 1 || operation.op == 3)
+        operation.difference = reader.ue();
+    if (operation.op == 2)
+        operation.longTermPicNum = reader.ue();
+    if (operation.op == 3 || operation.op == 6)
+        operation.longTermFrameIdx = reader.ue();
+    if (operation.op == 4)
+        operation.maxLongTermFrameIdxPlus1 = reader.ue();
+    return operation;
+}
+
+// dec_ref_pic_marking, present in reference pictures only.
+void readDecRefPicMarking(RbspReader& reader, SliceHeader& header) {
+    header.markingAt = reader.position();
+    if (header.nalRefIdc != 0 && header.nalType == kIdrSlice) {
+        header.noOutputOfPriorPics = reader.flag();
+        header.longTermReference = reader.flag();
+    } else if (header.nalRefIdc != 0 && (header.adaptiveMarking = reader.flag())) {
+        for (MarkingOperation operation = readMarkingOperation(reader); operation.op != 0;
+             operation = readMarkingOperation(reader)) {
+            header.marking.push_back(operation);
+            if (header.marking.size() > 66)
+                throw BitstreamError("too many marking operations");
+        }
+    }
+    header.markingEnd = reader.position();
+}
+
+// cabac_init_idc to the deblocking filter's fields: the rest of the header, read only to
+// find where the slice data starts.
+void skipHeaderTail(RbspReader& reader, uint32_t sliceType, const Pps& pps) {
+    if (pps.cabac && sliceType != kI && sliceType != kSI)
+        reader.ue(); // cabac_init_idc
+    reader.se();     // slice_qp_delta
+    if (sliceType == kSP)
+        reader.skip(1); // sp_for_switch_flag
+    if (sliceType == kSP || sliceType == kSI)
+        reader.se(); // slice_qs_delta
+    if (pps.deblockingFilterControlPresent && reader.ue() != 1) {
+        reader.se(); // slice_alpha_c0_offset_div2
+        reader.se(); // slice_beta_offset_div2
+    }
+}
+
+} // namespace
+
 std::optional<SliceHeader> parseSliceHeader(std::span<const uint8_t> rbsp,
                                             const ParameterSets& sets) try {
     if (rbsp.empty())
@@ -233,96 +355,16 @@ std::optional<SliceHeader> parseSliceHeader(std::span<const uint8_t> rbsp,
     const Sps* sps = pps ? sets.spsOf(*pps) : nullptr;
     if (!sps || pps->numSliceGroups > 1)
         return std::nullopt;
-    if (sps->separateColourPlane)
-        reader.skip(2);
-    header.frameNumAt = reader.position();
-    header.frameNum = reader.bits(static_cast<int>(sps->log2MaxFrameNum));
-    if (!sps->frameMbsOnly) {
-        header.fieldPic = reader.flag();
-        if (header.fieldPic)
-            reader.skip(1);
-    }
-    header.idrPicIdAt = reader.position();
-    if (header.nalType == kIdrSlice)
-        header.idrPicId = reader.ue();
-    header.idrPicIdEnd = header.pocLsbAt = header.pocLsbEnd = reader.position();
-    if (sps->pocType == 0) {
-        header.pocLsb = reader.bits(static_cast<int>(sps->log2MaxPocLsb));
-        header.pocLsbEnd = reader.position();
-        if (pps->bottomFieldPicOrderInFramePresent && !header.fieldPic)
-            reader.se();
-    }
-    if (sps->pocType == 1 && !sps->deltaPicOrderAlwaysZero) {
-        reader.se();
-        if (pps->bottomFieldPicOrderInFramePresent && !header.fieldPic)
-            reader.se();
-    }
+    readPictureNumbering(reader, header, *sps, *pps);
     if (pps->redundantPicCntPresent)
-        reader.ue();
+        reader.ue(); // redundant_pic_cnt
     if (header.sliceType == kB)
         reader.skip(1); // direct_spatial_mv_pred_flag
-    uint32_t active[2] = {pps->numRefIdxDefault[0], pps->numRefIdxDefault[1]};
-    if (isP(header.sliceType) || header.sliceType == kB) {
-        if (reader.flag()) {
-            active[0] = checked(reader.ue(), 31) + 1;
-            if (header.sliceType == kB)
-                active[1] = checked(reader.ue(), 31) + 1;
-        }
-    }
-    header.modificationAt = reader.position();
-    if (header.sliceType != kI && header.sliceType != kSI) {
-        readModifications(reader, header, 0);
-        if (header.sliceType == kB)
-            readModifications(reader, header, 1);
-    }
-    header.modificationEnd = reader.position();
-    if ((pps->weightedPred && isP(header.sliceType)) ||
-        (pps->weightedBipredIdc == 1 && header.sliceType == kB)) {
-        reader.ue(); // luma_log2_weight_denom
-        if (sps->chromaArrayType != 0)
-            reader.ue();
-        skipWeights(reader, *sps, active[0]);
-        if (header.sliceType == kB)
-            skipWeights(reader, *sps, active[1]);
-    }
-    header.markingAt = reader.position();
-    if (header.nalRefIdc != 0) {
-        if (header.nalType == kIdrSlice) {
-            header.noOutputOfPriorPics = reader.flag();
-            header.longTermReference = reader.flag();
-        } else if ((header.adaptiveMarking = reader.flag())) {
-            for (;;) {
-                MarkingOperation operation;
-                operation.op = checked(reader.ue(), 6);
-                if (operation.op == 0)
-                    break;
-                if (operation.op == 1 || operation.op == 3)
-                    operation.difference = reader.ue();
-                if (operation.op == 2)
-                    operation.longTermPicNum = reader.ue();
-                if (operation.op == 3 || operation.op == 6)
-                    operation.longTermFrameIdx = reader.ue();
-                if (operation.op == 4)
-                    operation.maxLongTermFrameIdxPlus1 = reader.ue();
-                header.marking.push_back(operation);
-                if (header.marking.size() > 66)
-                    throw BitstreamError("too many marking operations");
-            }
-        }
-    }
-    header.markingEnd = reader.position();
-    if (pps->cabac && header.sliceType != kI && header.sliceType != kSI)
-        reader.ue(); // cabac_init_idc
-    reader.se();     // slice_qp_delta
-    if (header.sliceType == kSP || header.sliceType == kSI) {
-        if (header.sliceType == kSP)
-            reader.skip(1);
-        reader.se();
-    }
-    if (pps->deblockingFilterControlPresent && reader.ue() != 1) {
-        reader.se();
-        reader.se();
-    }
+    const std::array<uint32_t, 2> active = readActiveReferences(reader, header.sliceType, *pps);
+    readRefPicListModification(reader, header);
+    skipPredWeightTable(reader, header.sliceType, *sps, *pps, active);
+    readDecRefPicMarking(reader, header);
+    skipHeaderTail(reader, header.sliceType, *pps);
     header.end = reader.position();
     return header;
 } catch (const BitstreamError&) {
