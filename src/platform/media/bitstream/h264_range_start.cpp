@@ -257,84 +257,111 @@ void H264RangeStart::forgetBeyondBuffer() {
         m_shortTerm.erase(m_shortTerm.begin());
 }
 
+namespace {
+
+// The operation that unmarks the copy's short-term picture `number`, in the picture
+// numbered `outputNumber`.
+MarkingOperation unmarkShortTerm(int64_t number, int64_t outputNumber) {
+    MarkingOperation operation;
+    operation.op = 1;
+    operation.difference = static_cast<uint32_t>(outputNumber - number - 1);
+    return operation;
+}
+
+} // namespace
+
 H264RangeStart::Marking H264RangeStart::markingAfterCut(const SliceHeader& header,
                                                         int64_t sourceNumber,
                                                         int64_t outputNumber) {
     std::vector<MarkingOperation> marking;
-    auto unmark = [&](int64_t number) {
-        MarkingOperation operation;
-        operation.op = 1;
-        operation.difference = static_cast<uint32_t>(outputNumber - number - 1);
-        marking.push_back(operation);
-    };
     const size_t owed = m_owed.size();
     for (const int64_t number : m_owed)
-        unmark(number);
+        marking.push_back(unmarkShortTerm(number, outputNumber));
     m_owed.clear();
     if (!header.adaptiveMarking) {
-        // The copy's own window lets go of the same picture when the copy's buffer is as
-        // full as the source's, and when it need not unmark another picture itself.
-        size_t held = m_longTerm.size() + owed;
-        for (const auto& [number, copied] : m_shortTerm)
-            held += copied.has_value();
-        if (const std::optional<int64_t> oldest = slideWindow())
-            if (owed > 0 || held < m_maxNumRefFrames)
-                unmark(*oldest);
+        if (const std::optional<int64_t> oldest = windowAfterCut(owed))
+            marking.push_back(unmarkShortTerm(*oldest, outputNumber));
         return {!marking.empty(), marking};
     }
-    // Long-term indices need a largest index set since the IDR picture; the source set
-    // one before the range.
-    auto allowLongTerm = [&] {
-        if (m_maxLongTermSet)
-            return;
-        MarkingOperation largest;
-        largest.op = 4;
-        largest.maxLongTermFrameIdxPlus1 = m_maxNumRefFrames;
-        marking.push_back(largest);
-        m_maxLongTermSet = true;
-    };
-    for (MarkingOperation operation : header.marking) {
-        switch (operation.op) {
-        case 1:
-        case 3: {
-            const auto named = m_shortTerm.find(sourceNumber - operation.difference - 1);
-            const std::optional<int64_t> copied =
-                named != m_shortTerm.end() ? named->second : std::nullopt;
-            if (named != m_shortTerm.end())
-                m_shortTerm.erase(named);
-            if (!copied)
-                continue; // a picture before the range, or one left out of it
-            operation.difference = static_cast<uint32_t>(outputNumber - *copied - 1);
-            if (operation.op == 3) {
-                allowLongTerm();
-                m_longTerm.insert(operation.longTermFrameIdx);
-            }
-            break;
-        }
-        case 2:
-            if (m_longTerm.erase(operation.longTermPicNum) == 0)
-                continue;
-            break;
-        case 4:
-            m_maxLongTermSet = true;
-            m_longTerm.erase(m_longTerm.lower_bound(operation.maxLongTermFrameIdxPlus1),
-                             m_longTerm.end());
-            break;
-        case 5:
-            m_shortTerm.clear();
-            m_longTerm.clear();
-            m_maxLongTermSet = false;
-            break;
-        case 6:
-            allowLongTerm();
-            m_longTerm.insert(operation.longTermFrameIdx);
-            break;
-        default:
-            break;
-        }
-        marking.push_back(operation);
-    }
+    for (MarkingOperation operation : header.marking)
+        if (renumberOperation(operation, sourceNumber, outputNumber, marking))
+            marking.push_back(operation);
     return {true, marking};
+}
+
+// What the source's sliding window lets go of, where the copy must say so: the copy's own
+// window lets go of the same picture when the copy's buffer is as full as the source's,
+// and when it need not unmark `owed` other pictures itself.
+std::optional<int64_t> H264RangeStart::windowAfterCut(size_t owed) {
+    size_t held = m_longTerm.size() + owed;
+    for (const auto& [number, copied] : m_shortTerm)
+        held += copied.has_value();
+    const std::optional<int64_t> oldest = slideWindow();
+    if (oldest && (owed > 0 || held < m_maxNumRefFrames))
+        return oldest;
+    return std::nullopt;
+}
+
+// One of the source's marking operations, renumbered for the copy (with any operation it
+// needs before it appended to `marking`); false when the copy has no use for it.
+bool H264RangeStart::renumberOperation(MarkingOperation& operation, int64_t sourceNumber,
+                                       int64_t outputNumber,
+                                       std::vector<MarkingOperation>& marking) {
+    switch (operation.op) {
+    case 1:
+    case 3:
+        return renumberShortTerm(operation, sourceNumber, outputNumber, marking);
+    case 2:
+        return m_longTerm.erase(operation.longTermPicNum) != 0;
+    case 4:
+        m_maxLongTermSet = true;
+        m_longTerm.erase(m_longTerm.lower_bound(operation.maxLongTermFrameIdxPlus1),
+                         m_longTerm.end());
+        return true;
+    case 5:
+        m_shortTerm.clear();
+        m_longTerm.clear();
+        m_maxLongTermSet = false;
+        return true;
+    case 6:
+        allowLongTerm(marking);
+        m_longTerm.insert(operation.longTermFrameIdx);
+        return true;
+    default:
+        return true;
+    }
+}
+
+// An operation on a short-term picture: unmarking it (1) or making it long-term (3). The
+// copy has no use for it when the picture is from before the range or was left out of it.
+bool H264RangeStart::renumberShortTerm(MarkingOperation& operation, int64_t sourceNumber,
+                                       int64_t outputNumber,
+                                       std::vector<MarkingOperation>& marking) {
+    const auto named = m_shortTerm.find(sourceNumber - operation.difference - 1);
+    if (named == m_shortTerm.end())
+        return false;
+    const std::optional<int64_t> copied = named->second;
+    m_shortTerm.erase(named);
+    if (!copied)
+        return false;
+    operation.difference = static_cast<uint32_t>(outputNumber - *copied - 1);
+    if (operation.op == 3) {
+        allowLongTerm(marking);
+        m_longTerm.insert(operation.longTermFrameIdx);
+    }
+    return true;
+}
+
+// Long-term indices need a largest index set since the IDR picture; the source set one
+// before the range.
+void H264RangeStart::allowLongTerm(std::vector<MarkingOperation>& marking) {
+    if (m_maxLongTermSet)
+        return;
+    MarkingOperation largest;
+    largest.op = 4;
+    largest.maxLongTermFrameIdxPlus1 = m_maxNumRefFrames;
+    marking.push_back(largest);
+    m_maxLongTermSet = true;
 }
 
 std::vector<ListModification>

@@ -53,6 +53,12 @@ private:
     };
     Marking markingAfterCut(const h264::SliceHeader& header, int64_t sourceNumber,
                             int64_t outputNumber);
+    std::optional<int64_t> windowAfterCut(size_t owed);
+    bool renumberOperation(h264::MarkingOperation& operation, int64_t sourceNumber,
+                           int64_t outputNumber, std::vector<h264::MarkingOperation>& marking);
+    bool renumberShortTerm(h264::MarkingOperation& operation, int64_t sourceNumber,
+                           int64_t outputNumber, std::vector<h264::MarkingOperation>& marking);
+    void allowLongTerm(std::vector<h264::MarkingOperation>& marking);
     void markLeftOut(const h264::SliceHeader& header, int64_t sourceNumber);
     std::optional<int64_t> slideWindow();
     void forgetBeyondBuffer();
