@@ -1,4 +1,4 @@
-#include "engine/files/output_files.h"
+#include "engine/files/file_access.h"
 #include "engine/files/tool_error.h"
 #include "engine/inspected_tracks.h"
 #include "engine/keyframe_scan.h"

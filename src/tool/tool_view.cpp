@@ -191,8 +191,9 @@ void ToolView::loadPlayer() {
     const TrimClip* clip = selectedClip();
     if (!clip)
         return;
-    if (m_workbench && m_workbench->desktop().startAccessing(clip->url))
-        m_access = clip->url;
+    m_access.emplace(clip->url);
+    if (!m_access->granted())
+        m_access.reset();
     m_player->replaceCurrentItem(clip->url);
     seek(clip->start.seconds());
     m_observer = m_player->addPeriodicTimeObserver(CMTime::make(1, 30),
@@ -206,12 +207,7 @@ void ToolView::cleanPlayer() {
         m_observer.reset();
     }
     m_player->replaceCurrentItem(std::nullopt);
-    if (m_access) {
-        // Access is only ever granted through a Workbench's desktop.
-        if (m_workbench)
-            m_workbench->desktop().stopAccessing(*m_access);
-        m_access.reset();
-    }
+    m_access.reset();
     setPlaying(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/files/file_access.h"
 #include "model/trim_project.h"
 #include "platform/player/media_player.h"
 #include "tool/clip_list_model.h"
@@ -63,7 +64,10 @@ public:
     const TrimProject& project() const { return m_project; }
     const std::optional<Uuid>& moving() const { return m_moving; }
     std::optional<MediaPlayer::ObserverToken> observer() const { return m_observer; }
-    const std::optional<std::filesystem::path>& access() const { return m_access; }
+    // The file whose access the preview holds, when access was granted.
+    std::optional<std::filesystem::path> access() const {
+        return m_access ? std::optional(m_access->url()) : std::nullopt;
+    }
     double current() const { return m_current; }
     bool playing() const { return m_playing; }
     bool marker() const { return m_marker; }
@@ -163,7 +167,7 @@ private:
     std::optional<Uuid> m_moving;
     MediaPlayer* m_player;
     std::optional<MediaPlayer::ObserverToken> m_observer;
-    std::optional<std::filesystem::path> m_access;
+    std::optional<FileAccess> m_access; // only while granted
     double m_current = 0;
     bool m_playing = false;
     bool m_marker = false;

@@ -1,5 +1,6 @@
 #include "engine/export/progress_monitor.h"
 #include "engine/export/reencode_layout.h"
+#include "engine/files/file_access.h"
 #include "engine/files/output_files.h"
 #include "engine/files/tool_error.h"
 #include "engine/inspected_tracks.h"
@@ -26,19 +27,19 @@ namespace {
 class SourceAccess {
 public:
     explicit SourceAccess(const std::vector<TrimClip>& clips) {
+        m_access.reserve(clips.size());
         for (const TrimClip& clip : clips)
-            m_granted.emplace_back(clip.url, startAccessingFile(clip.url));
+            m_access.emplace_back(clip.url);
     }
     ~SourceAccess() {
-        for (const auto& [url, granted] : m_granted)
-            if (granted)
-                stopAccessingFile(url);
+        for (FileAccess& access : m_access)
+            access.stop();
     }
     SourceAccess(const SourceAccess&) = delete;
     SourceAccess& operator=(const SourceAccess&) = delete;
 
 private:
-    std::vector<std::pair<fs::path, bool>> m_granted;
+    std::vector<FileAccess> m_access;
 };
 
 // The tracks of a clip's file: those its inspection found when the file is unchanged

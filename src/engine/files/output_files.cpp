@@ -77,14 +77,6 @@ ToolError folderError(const fs::path& folder, int error) {
 
 } // namespace
 
-// No sandbox here: every readable file is already accessible, so nothing is granted and
-// there is nothing to stop.
-bool startAccessingFile(const fs::path&) {
-    return false;
-}
-
-void stopAccessingFile(const fs::path&) {}
-
 fs::path stagedFile(const fs::path& destination) {
     std::string name = "plon-";
     name += Uuid().toString();

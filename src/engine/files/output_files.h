@@ -8,28 +8,6 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <type_traits>
-#include <utility>
-
-// Access to a file the user granted, held while the operation runs. On this platform
-// there is no sandbox: starting grants nothing extra and there is nothing to stop, but
-// the pairing is kept so a sandboxed platform only has to fill in the two calls.
-bool startAccessingFile(const std::filesystem::path& url);
-void stopAccessingFile(const std::filesystem::path& url);
-
-template <class Operation>
-auto withFileAccess(const std::filesystem::path& url, Operation&& operation)
-    -> std::invoke_result_t<Operation> {
-    struct Access {
-        const std::filesystem::path& url;
-        bool granted;
-        ~Access() {
-            if (granted)
-                stopAccessingFile(url);
-        }
-    } access{url, startAccessingFile(url)};
-    return std::forward<Operation>(operation)();
-}
 
 // A fresh name in the temporary directory: "plon-" + a new UUID + the destination's
 // extension as spelled. Creates no file.

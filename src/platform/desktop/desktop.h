@@ -37,13 +37,4 @@ public:
 
     // The application's icon; null when it is missing.
     virtual QIcon applicationIcon() const = 0;
-
-    // Access to a file the user chose, held while the preview shows it; whether it was
-    // granted. A desktop without a sandbox has nothing to open: always granted.
-    virtual bool startAccessing(const std::filesystem::path& file) {
-        (void)file;
-        return true;
-    }
-    // Ends access that startAccessing granted.
-    virtual void stopAccessing(const std::filesystem::path& file) { (void)file; }
 };

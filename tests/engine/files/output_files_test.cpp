@@ -318,8 +318,3 @@ TEST(InstallOutput, MovesAcrossFileSystemsWithoutReplacingOrLeavingPartialCopies
     }
     fs::remove_all(staging);
 }
-
-TEST(WithFileAccess, ReturnsTheResultAndPassesFailuresThrough) {
-    EXPECT_EQ(withFileAccess("/x/a.mp4", [] { return 42; }), 42);
-    EXPECT_THROW(withFileAccess("/x/a.mp4", []() -> int { throw ToolError("no"); }), ToolError);
-}

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "engine/files/file_access.h"
 #include "platform/desktop/desktop.h"
 
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <stdexcept>
 
 // A desktop whose panels answer from a script and which records everything it was asked,
 // so that flows run without real dialogs. A panel shown with no answer scripted is a test
-// fault and throws.
-class ScriptedDesktop : public Desktop {
+// fault and throws. While it lives, it also grants the program's access to files.
+class ScriptedDesktop : public Desktop, public FileAccessGrants {
 public:
+    ScriptedDesktop() : m_previousGrants(useFileAccessGrants(this)) {}
+    ~ScriptedDesktop() override { useFileAccessGrants(m_previousGrants); }
+    ScriptedDesktop(const ScriptedDesktop&) = delete;
+    ScriptedDesktop& operator=(const ScriptedDesktop&) = delete;
+
     using Files = std::vector<std::filesystem::path>;
 
     struct SaveRequest {
@@ -26,10 +34,11 @@ public:
     std::vector<QString> openedUrls;
     int beeps = 0;
     QIcon icon;
-    // "start FILE" and "stop FILE", in the order asked; startAccessing grants unless
-    // refuseAccess is set.
+    // "start FILE" and "stop FILE", in the order asked (the preview's, inspection's and
+    // export's); access is granted unless refuseAccess is set. Read it while no operation
+    // runs: operations ask from their own thread.
     std::vector<std::string> accessLog;
-    bool refuseAccess = false;
+    std::atomic<bool> refuseAccess = false;
 
     std::optional<Files> chooseOpen(const std::vector<std::string>& types) override {
         openRequests.push_back(types);
@@ -54,11 +63,17 @@ public:
     void openUrl(const QString& address) override { openedUrls.push_back(address); }
     void beep() override { ++beeps; }
     QIcon applicationIcon() const override { return icon; }
-    bool startAccessing(const std::filesystem::path& file) override {
+    bool start(const std::filesystem::path& file) override {
+        const std::lock_guard lock(m_accessMutex);
         accessLog.push_back("start " + file.filename().string());
         return !refuseAccess;
     }
-    void stopAccessing(const std::filesystem::path& file) override {
+    void stop(const std::filesystem::path& file) override {
+        const std::lock_guard lock(m_accessMutex);
         accessLog.push_back("stop " + file.filename().string());
     }
+
+private:
+    FileAccessGrants* m_previousGrants;
+    std::mutex m_accessMutex;
 };
