@@ -57,7 +57,7 @@ Item {
       visible: toolView.empty
       title: "Drop up to three videos here"
       detail: "MP4, MOV and M4V"
-      openTitle: toolView.openTitle
+      openTitle: ToolDescriptors.openTitle
       onAction: toolView.addVideos()
       Layout.fillWidth: true
       Layout.fillHeight: true

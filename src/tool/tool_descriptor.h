@@ -40,9 +40,6 @@ public:
     // The accepted video MIME types, in order; taken once on first use.
     static const std::vector<std::string>& types();
 
-    // The open title as the views show it, translated (the drop zone's, say).
-    static QString openTitleShown() { return openTitleText(); }
-
 private:
     static QString nameText() { return name; }
     // The views show the texts translated; the name is the product's own.

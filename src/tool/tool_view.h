@@ -26,7 +26,6 @@ class ToolView : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Workbench* workbench READ workbench WRITE setWorkbench NOTIFY workbenchChanged)
-    Q_PROPERTY(QString openTitle READ openTitleText CONSTANT)
     Q_PROPERTY(MediaPlayer* player READ player CONSTANT)
     Q_PROPERTY(ClipListModel* clips READ clipList CONSTANT)
     Q_PROPERTY(bool interactive READ interactive NOTIFY interactiveChanged)
@@ -54,8 +53,6 @@ public:
     explicit ToolView(QObject* parent = nullptr, const MpvOptions& playerOptions = {});
     ~ToolView() override;
 
-    // The open button's title, for the drop zone (ToolDescriptor::openTitle).
-    static QString openTitleText() { return ToolDescriptor::openTitleShown(); }
     Workbench* workbench() const { return m_workbench; }
     // Given once, before the view appears.
     void setWorkbench(Workbench* workbench);

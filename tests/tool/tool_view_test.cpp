@@ -67,7 +67,6 @@ TEST_F(ToolViewTest, AFreshToolIsEmpty) {
     EXPECT_FALSE(tool.playing());
     EXPECT_FALSE(tool.marker());
     EXPECT_EQ(tool.clipList()->rowCount(), 0);
-    EXPECT_EQ(tool.property("openTitle").toString(), "Open Videos…");
 }
 
 TEST_F(ToolViewTest, SelectionLoadsThePreviewOnlyWhenItChanges) {
