@@ -87,3 +87,8 @@ std::string lowerCaseExtension(const std::filesystem::path& file) {
     });
     return extension;
 }
+
+const std::vector<std::string>& videoExtensionList() {
+    static const std::vector<std::string> extensions = {"mp4", "mov", "m4v"};
+    return extensions;
+}

@@ -19,3 +19,6 @@ const std::set<std::string>& videoExtensions();
 // A file name's extension without its dot, ASCII letters lower-cased ("mov" for
 // "Beach.MOV"); empty when the name has none.
 std::string lowerCaseExtension(const std::filesystem::path& file);
+
+// The same extensions in the order the open panel lists them: "mp4", "mov", "m4v".
+const std::vector<std::string>& videoExtensionList();

@@ -11,9 +11,9 @@ QString suggestedExportName(const std::vector<TrimClip>& clips) {
     return QString::fromStdString(suggestedExportFileName(clips.front().url, clips.size()));
 }
 
-const std::vector<std::string>& exportTypes() {
-    static const std::vector<std::string> types = {"video/quicktime", "video/mp4"};
-    return types;
+const std::vector<std::string>& exportExtensions() {
+    static const std::vector<std::string> extensions = {"mov", "mp4"};
+    return extensions;
 }
 
 QString incompatibilityDetail(const std::vector<std::string>& lines) {

@@ -10,8 +10,8 @@
 // The name the save panel proposes (suggestedExportFileName); empty without clips.
 QString suggestedExportName(const std::vector<TrimClip>& clips);
 
-// The MIME types the save panel offers: QuickTime movie, then MPEG-4 movie.
-const std::vector<std::string>& exportTypes();
+// The containers the save panel offers, as extensions: QuickTime movie, then MPEG-4 movie.
+const std::vector<std::string>& exportExtensions();
 
 // The question's detail: the differences, one a line, then why joining takes longer.
 QString incompatibilityDetail(const std::vector<std::string>& lines);

@@ -367,7 +367,7 @@ void ToolView::exportProject(bool reencode) {
         return;
     Desktop& desktop = m_workbench->desktop();
     const std::optional<fs::path> chosen =
-        desktop.chooseSave(suggestedExportName(m_project.clips), exportTypes());
+        desktop.chooseSave(suggestedExportName(m_project.clips), exportExtensions());
     if (!chosen)
         return;
     std::vector<TrimClip> clips = m_project.clips;

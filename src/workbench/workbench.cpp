@@ -86,14 +86,14 @@ void Workbench::confirm(const QString& title, const QString& detail, const QStri
 void Workbench::pick() {
     if (busy())
         return;
-    if (std::optional<Urls> chosen = m_desktop.chooseOpen(accepts()))
+    if (std::optional<Urls> chosen = m_desktop.chooseOpen(videoExtensionList()))
         open(*chosen);
 }
 
 std::optional<Workbench::Urls> Workbench::pickURLs() {
     if (busy())
         return std::nullopt;
-    return m_desktop.chooseOpen(accepts());
+    return m_desktop.chooseOpen(videoExtensionList());
 }
 
 void Workbench::cancel() {

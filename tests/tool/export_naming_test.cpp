@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(ExportNaming, ExportNaming, ::testing::ValuesIn(suggest
                          NameFromWhat());
 
 TEST(ExportNaming, SavePanelTypesAndIncompatibilityDetail) {
-    EXPECT_EQ(exportTypes(), (std::vector<std::string>{"video/quicktime", "video/mp4"}));
+    EXPECT_EQ(exportExtensions(), (std::vector<std::string>{"mov", "mp4"}));
     EXPECT_EQ(incompatibilityDetail({"Clip 2 has a different size."}),
               "Clip 2 has a different size.\n\nJoining anyway re-encodes the video and takes "
               "longer.");

@@ -182,8 +182,7 @@ TEST_F(ToolFlowTest, TheSavePanelProposesANameFromTheFirstClip) {
         tool.exportProject(false);
         ASSERT_FALSE(desktop.saveRequests.empty());
         EXPECT_EQ(desktop.saveRequests.back().proposedName, row.expected);
-        EXPECT_EQ(desktop.saveRequests.back().types,
-                  (std::vector<std::string>{"video/quicktime", "video/mp4"}));
+        EXPECT_EQ(desktop.saveRequests.back().extensions, (std::vector<std::string>{"mov", "mp4"}));
         EXPECT_FALSE(workbench.busy());
     }
 }

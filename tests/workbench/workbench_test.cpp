@@ -112,7 +112,7 @@ TEST_F(WorkbenchTest, PickDeliversConfirmedFilesAndIgnoresCancel) {
     workbench.pick();
     EXPECT_EQ(deliveries.size(), 1u);
     ASSERT_EQ(desktop.openRequests.size(), 2u);
-    EXPECT_EQ(desktop.openRequests[0], videoTypes());
+    EXPECT_EQ(desktop.openRequests[0], (std::vector<std::string>{"mp4", "mov", "m4v"}));
 }
 
 TEST_F(WorkbenchTest, PickURLsReturnsTheChoiceOrNone) {

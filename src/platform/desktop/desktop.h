@@ -16,15 +16,17 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // The modal open panel for several files of the given MIME types. The chosen files in
-    // the panel's order, or none when the panel was not confirmed.
+    // The modal open panel for several files with the given lower-case extensions, all
+    // shown together in any letter case. The chosen files in the panel's order, or none
+    // when the panel was not confirmed.
     virtual std::optional<std::vector<std::filesystem::path>>
-    chooseOpen(const std::vector<std::string>& types) = 0;
+    chooseOpen(const std::vector<std::string>& extensions) = 0;
 
-    // The modal save panel, proposing a file name, limited to the given MIME types, able
-    // to create folders. The chosen file, or none when the panel was not confirmed.
+    // The modal save panel, proposing a file name, offering one filter per given lower-case
+    // extension with the proposed name's own selected, able to create folders. The chosen
+    // file, or none when the panel was not confirmed.
     virtual std::optional<std::filesystem::path>
-    chooseSave(const QString& proposedName, const std::vector<std::string>& types) = 0;
+    chooseSave(const QString& proposedName, const std::vector<std::string>& extensions) = 0;
 
     // Shows the file selected in the file manager.
     virtual void reveal(const std::filesystem::path& file) = 0;

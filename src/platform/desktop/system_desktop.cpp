@@ -1,5 +1,7 @@
 #include "platform/desktop/system_desktop.h"
 
+#include "platform/desktop/file_filters.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,13 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-QStringList toQStringList(const std::vector<std::string>& types) {
-    QStringList list;
-    for (const std::string& type : types)
-        list << QString::fromStdString(type);
-    return list;
-}
 
 std::filesystem::path toPath(const QString& localFile) {
     return std::filesystem::path(localFile.toStdU16String());
@@ -35,11 +30,12 @@ constexpr int fileManagerTimeoutMs = 3000;
 SystemDesktop::SystemDesktop(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
 std::optional<std::vector<std::filesystem::path>>
-SystemDesktop::chooseOpen(const std::vector<std::string>& types) {
+SystemDesktop::chooseOpen(const std::vector<std::string>& extensions) {
     QFileDialog panel(QApplication::activeWindow());
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setMimeTypeFilters(toQStringList(types));
+    panel.setNameFilter(
+        nameFilter(QCoreApplication::translate("SystemDesktop", "Videos"), extensions));
     if (panel.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<std::filesystem::path> files;
@@ -49,11 +45,16 @@ SystemDesktop::chooseOpen(const std::vector<std::string>& types) {
 }
 
 std::optional<std::filesystem::path>
-SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::string>& types) {
+SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::string>& extensions) {
     QFileDialog panel(QApplication::activeWindow());
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
-    panel.setMimeTypeFilters(toQStringList(types));
+    const QStringList filters = nameFiltersPerExtension(extensions);
+    panel.setNameFilters(filters);
+    if (!filters.isEmpty())
+        panel.selectNameFilter(filters.at(filterIndexFor(proposedName, extensions)));
+    // No default suffix: a name typed without an extension stays as typed (and becomes an
+    // MPEG-4 movie).
     panel.selectFile(proposedName);
     if (panel.exec() != QDialog::Accepted)
         return std::nullopt;

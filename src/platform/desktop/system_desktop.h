@@ -12,9 +12,9 @@ public:
     explicit SystemDesktop(QDBusConnection bus = QDBusConnection::sessionBus());
 
     std::optional<std::vector<std::filesystem::path>>
-    chooseOpen(const std::vector<std::string>& types) override;
-    std::optional<std::filesystem::path> chooseSave(const QString& proposedName,
-                                                    const std::vector<std::string>& types) override;
+    chooseOpen(const std::vector<std::string>& extensions) override;
+    std::optional<std::filesystem::path>
+    chooseSave(const QString& proposedName, const std::vector<std::string>& extensions) override;
     void reveal(const std::filesystem::path& file) override;
     void openUrl(const QString& address) override;
     void beep() override;

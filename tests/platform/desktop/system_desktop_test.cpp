@@ -4,11 +4,14 @@
 #include "support/qt/private_bus.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -129,61 +132,118 @@ void answerPanel(std::function<void(QFileDialog&)> answer) {
     timer->start(20);
 }
 
-} // namespace
-
-TEST(SystemDesktop, SavePanelProposesTheNameAndTheMovieTypes) {
-    const std::filesystem::path folder = scratchDirectory("save_panel");
-    SystemDesktop desktop;
-    QStringList filters;
-    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-    bool canCreateFolders = false;
-    QString proposed;
-    answerPanel([&](QFileDialog& panel) {
-        filters = panel.mimeTypeFilters();
-        mode = panel.acceptMode();
-        canCreateFolders = !panel.testOption(QFileDialog::ReadOnly);
-        auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
-        proposed = name ? name->text() : QString();
-        panel.setDirectory(QString::fromStdString(folder.string()));
-        panel.selectFile("Holiday Joined.mov");
-        QMetaObject::invokeMethod(&panel, "accept");
-    });
-    const auto chosen = desktop.chooseSave("Holiday Joined.mov", {"video/quicktime", "video/mp4"});
-    EXPECT_EQ(filters, (QStringList{"video/quicktime", "video/mp4"}));
-    EXPECT_EQ(mode, QFileDialog::AcceptSave);
-    EXPECT_TRUE(canCreateFolders);
-    EXPECT_EQ(proposed, "Holiday Joined.mov");
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(*chosen, folder / "Holiday Joined.mov");
-
-    answerPanel([](QFileDialog& panel) { panel.reject(); });
-    EXPECT_EQ(desktop.chooseSave("Clip Trimmed.mp4", {"video/mp4"}), std::nullopt);
+// The names the panel lists as choosable in its current folder, once it has read it.
+QStringList listedFiles(QFileDialog& panel) {
+    auto* view = panel.findChild<QListView*>("listView");
+    auto* model = panel.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return {};
+    const QModelIndex folder = model->index(panel.directory().absolutePath());
+    QTest::qWaitFor([&] { return model->rowCount(folder) > 0; });
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        // A filtered-out file is either hidden or disabled, depending on the platform.
+        if (model->isDir(index) || !(model->flags(index) & Qt::ItemIsEnabled))
+            continue;
+        names << model->fileName(index);
+    }
+    names.sort();
+    return names;
 }
 
-TEST(SystemDesktop, OpenPanelReturnsSeveralFilesOrNone) {
+} // namespace
+
+TEST(SystemDesktop, SavePanelProposesTheNameWithItsOwnContainerSelected) {
+    const std::filesystem::path folder = scratchDirectory("save_panel");
+    SystemDesktop desktop;
+    struct Case {
+        QString proposed;
+        int selected; // among {mov, mp4}
+    };
+    for (const Case& row : {Case{"Holiday Joined.mov", 0}, Case{"Holiday Trimmed.mp4", 1}}) {
+        QStringList filters;
+        QString selectedFilter;
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        bool canCreateFolders = false;
+        QString proposed, suffix;
+        answerPanel([&](QFileDialog& panel) {
+            filters = panel.nameFilters();
+            selectedFilter = panel.selectedNameFilter();
+            mode = panel.acceptMode();
+            suffix = panel.defaultSuffix();
+            canCreateFolders = !panel.testOption(QFileDialog::ReadOnly);
+            auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
+            proposed = name ? name->text() : QString();
+            panel.setDirectory(QString::fromStdString(folder.string()));
+            panel.selectFile(row.proposed);
+            QMetaObject::invokeMethod(&panel, "accept");
+        });
+        const auto chosen = desktop.chooseSave(row.proposed, {"mov", "mp4"});
+        ASSERT_EQ(filters.size(), 2);
+        EXPECT_TRUE(filters[0].endsWith("(*.mov *.[mM][oO][vV])"));
+        EXPECT_TRUE(filters[1].endsWith("(*.mp4 *.[mM][pP]4)"));
+        EXPECT_EQ(selectedFilter, filters[row.selected]) << row.proposed.toStdString();
+        EXPECT_EQ(mode, QFileDialog::AcceptSave);
+        EXPECT_TRUE(suffix.isEmpty()) << "a name typed without an extension stays as typed";
+        EXPECT_TRUE(canCreateFolders);
+        EXPECT_EQ(proposed, row.proposed);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(*chosen, folder / row.proposed.toStdString());
+    }
+
+    // Choosing the other container in the panel keeps the name readable.
+    QString renamed;
+    answerPanel([&](QFileDialog& panel) {
+        auto* types = panel.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(types);
+        types->setCurrentIndex(0);
+        emit types->activated(0);
+        renamed = panel.findChild<QLineEdit*>("fileNameEdit")->text();
+        panel.reject();
+    });
+    desktop.chooseSave("Holiday Trimmed.mp4", {"mov", "mp4"});
+    EXPECT_EQ(renamed, "Holiday Trimmed.mov");
+
+    // A name typed without an extension comes back without one.
+    answerPanel([&](QFileDialog& panel) {
+        panel.setDirectory(QString::fromStdString(folder.string()));
+        panel.findChild<QLineEdit*>("fileNameEdit")->setText("Holiday");
+        QMetaObject::invokeMethod(&panel, "accept");
+    });
+    EXPECT_EQ(desktop.chooseSave("Clip Trimmed.mov", {"mov", "mp4"}), folder / "Holiday");
+
+    answerPanel([](QFileDialog& panel) { panel.reject(); });
+    EXPECT_EQ(desktop.chooseSave("Clip Trimmed.mp4", {"mp4"}), std::nullopt);
+}
+
+TEST(SystemDesktop, OpenPanelListsEveryAcceptedKindTogetherAndReturnsSeveralFiles) {
     const std::filesystem::path folder = scratchDirectory("open_panel");
-    for (const char* name : {"a.mp4", "b.mp4"})
+    for (const char* name : {"a.mp4", "b.mov", "c.m4v", "D.MOV", "e.qt", "f.f4v", "g.txt"})
         std::ofstream(folder / name) << "x";
     SystemDesktop desktop;
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
-    QStringList filters;
+    QStringList filters, listed;
     answerPanel([&](QFileDialog& panel) {
         fileMode = panel.fileMode();
-        filters = panel.mimeTypeFilters();
+        filters = panel.nameFilters();
         panel.setDirectory(QString::fromStdString(folder.string()));
+        listed = listedFiles(panel);
         const QString a = QString::fromStdString((folder / "a.mp4").string());
-        const QString b = QString::fromStdString((folder / "b.mp4").string());
+        const QString b = QString::fromStdString((folder / "b.mov").string());
         panel.findChild<QLineEdit*>("fileNameEdit")->setText("\"" + a + "\" \"" + b + "\"");
         QMetaObject::invokeMethod(&panel, "accept");
     });
-    const auto chosen = desktop.chooseOpen({"video/mp4", "video/quicktime"});
+    const auto chosen = desktop.chooseOpen({"mp4", "mov", "m4v"});
     EXPECT_EQ(fileMode, QFileDialog::ExistingFiles);
-    EXPECT_EQ(filters, (QStringList{"video/mp4", "video/quicktime"}));
+    EXPECT_EQ(filters, QStringList{"Videos (*.[mM][pP]4 *.[mM][oO][vV] *.[mM]4[vV])"});
+    EXPECT_EQ(listed, (QStringList{"D.MOV", "a.mp4", "b.mov", "c.m4v"}));
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(*chosen, (std::vector<std::filesystem::path>{folder / "a.mp4", folder / "b.mp4"}));
+    EXPECT_EQ(*chosen, (std::vector<std::filesystem::path>{folder / "a.mp4", folder / "b.mov"}))
+        << "an MPEG-4 and a QuickTime movie are picked together";
 
     answerPanel([](QFileDialog& panel) { panel.reject(); });
-    EXPECT_EQ(desktop.chooseOpen({"video/mp4"}), std::nullopt);
+    EXPECT_EQ(desktop.chooseOpen({"mp4"}), std::nullopt);
 }
 
 #include "system_desktop_test.moc"

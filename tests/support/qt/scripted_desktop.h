@@ -22,7 +22,7 @@ public:
 
     struct SaveRequest {
         QString proposedName;
-        std::vector<std::string> types;
+        std::vector<std::string> extensions;
     };
 
     std::deque<std::optional<Files>> openAnswers;
@@ -40,8 +40,8 @@ public:
     std::vector<std::string> accessLog;
     std::atomic<bool> refuseAccess = false;
 
-    std::optional<Files> chooseOpen(const std::vector<std::string>& types) override {
-        openRequests.push_back(types);
+    std::optional<Files> chooseOpen(const std::vector<std::string>& extensions) override {
+        openRequests.push_back(extensions);
         if (openAnswers.empty())
             throw std::logic_error("open panel shown with no answer scripted");
         std::optional<Files> answer = openAnswers.front();
@@ -50,8 +50,8 @@ public:
     }
 
     std::optional<std::filesystem::path>
-    chooseSave(const QString& proposedName, const std::vector<std::string>& types) override {
-        saveRequests.push_back({proposedName, types});
+    chooseSave(const QString& proposedName, const std::vector<std::string>& extensions) override {
+        saveRequests.push_back({proposedName, extensions});
         if (saveAnswers.empty())
             throw std::logic_error("save panel shown with no answer scripted");
         std::optional<std::filesystem::path> answer = saveAnswers.front();
