@@ -4,6 +4,7 @@
 #include "platform/desktop/desktop.h"
 #include "shell/plon_website.h"
 #include "tool/tool_descriptor.h"
+#include "tool/tool_view.h"
 #include "workbench/qml_module.h"
 
 #include <QCloseEvent>
@@ -315,6 +316,11 @@ void AppDelegate::closeRequested(QQuickWindow* window) {
     if (window == m_main.get())
         saveWorkspaceFrame();
     window->hide();
+    // A closed workspace keeps its project but must not play on unseen (and heard); the
+    // preview stays empty until the selection changes. Minimising keeps it.
+    if (window == m_main.get())
+        for (ToolView* tool : window->findChildren<ToolView*>())
+            tool->disappear();
     // Closing the last window on screen quits, by the same road as Quit.
     if (!anyWindowVisible(true))
         terminate();

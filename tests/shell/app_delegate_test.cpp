@@ -1,9 +1,11 @@
 #include "shell/app_delegate.h"
 
 #include "shell/app_menus.h"
+#include "support/fixtures.h"
 #include "support/qt/held_operation.h"
 #include "support/qt/qml_window.h"
 #include "support/qt/scripted_desktop.h"
+#include "tool/tool_view.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -141,6 +143,38 @@ TEST_F(AppDelegateTest, ReopenShowsTheWorkspaceIfEverMadeElseTheWelcomeAndNothin
     EXPECT_EQ(app->mainWindow(), workspace) << "the same window comes back";
     EXPECT_TRUE(shown(workspace));
     EXPECT_FALSE(shown(app->welcomeWindow()));
+}
+
+TEST_F(AppDelegateTest, ClosingTheWorkspaceStopsThePreviewAndKeepsTheProject) {
+    launch();
+    app->openRequest({fixture("gop2_9s.mp4")});
+    QQuickWindow* workspace = app->mainWindow();
+    ASSERT_TRUE(workspace);
+    ToolView* tool = workspace->findChild<ToolView*>();
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->hasSelection() && tool->player()->loaded(); },
+                                kWindowWaitMs));
+    tool->togglePlayback();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->player()->playing(); }, kWindowWaitMs));
+    const std::vector<TrimClip> clips = tool->project().clips;
+
+    // Minimising keeps it playing; closing stops it and empties the preview.
+    app->hide();
+    EXPECT_TRUE(tool->playing());
+    workspace->showNormal();
+    workspace->close();
+    EXPECT_FALSE(shown(workspace));
+    EXPECT_FALSE(tool->playing());
+    EXPECT_FALSE(tool->player()->playing());
+    EXPECT_EQ(tool->player()->currentItem(), std::nullopt);
+
+    app->showMain();
+    EXPECT_TRUE(shown(workspace));
+    EXPECT_EQ(tool->project().clips.size(), clips.size()) << "the project is kept";
+    EXPECT_EQ(tool->project().clips.front().url, clips.front().url);
+    EXPECT_TRUE(tool->hasSelection());
+    EXPECT_EQ(tool->player()->currentItem(), std::nullopt) << "until the selection changes";
+    EXPECT_FALSE(tool->playing());
 }
 
 TEST_F(AppDelegateTest, ClosingTheWelcomeWindowWithNoWorkspaceQuits) {
