@@ -16,7 +16,9 @@ Item {
       required property var modelData
       sequence: modelData.shortcut
       context: Qt.ApplicationShortcut
-      enabled: !modelData.onlyWhenIdle || shortcuts.app.workbench.shortcutsLive
+      // Under a message or a question the menus work, as under a window-modal sheet;
+      // only a running operation refuses opening.
+      enabled: !modelData.onlyWhenIdle || !shortcuts.app.workbench.busy
       onActivated: shortcuts.app.trigger(modelData.command)
     }
   }

@@ -4,9 +4,11 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import PlonTrim
 
-// The Workbench's one modal sheet over the window's content: the working sheet of a
-// running operation, a message, or a question. Shown exactly while the Workbench holds a
-// record; every answer goes back to the Workbench.
+// The Workbench's one sheet over its parent's content: the working sheet of a running
+// operation, a message, or a question. Shown exactly while the Workbench holds a record;
+// every answer goes back to the Workbench. Modal to its parent only, as a window-modal
+// sheet is: a popup's own modality would cover the whole window, menu bar included, so
+// the shade below takes the parent's input instead.
 Popup {
   id: sheet
   required property Workbench workbench
@@ -16,9 +18,9 @@ Popup {
   readonly property bool hasAction: shown?.hasAction ?? false
 
   objectName: "workSheet"
-  parent: T.Overlay.overlay
   visible: workbench.sheetShown
-  modal: true
+  modal: false
+  dim: false
   focus: true
   // Only the Workbench takes a sheet down; the buttons below ask it to.
   closePolicy: Popup.NoAutoClose
@@ -45,8 +47,20 @@ Popup {
   palette.midlight: "#2b2f3a"
   palette.dark: PlonStyle.accent
 
-  T.Overlay.modal: Rectangle {
+  // The shade over the parent, taking every click, wheel and hover meant for it.
+  Rectangle {
+    objectName: "sheetShade"
+    parent: sheet.parent
+    anchors.fill: parent
+    z: 1000
+    visible: sheet.visible
     color: "#80000000"
+    MouseArea {
+      anchors.fill: parent
+      acceptedButtons: Qt.AllButtons
+      hoverEnabled: true
+      onWheel: (wheel) => wheel.accepted = true
+    }
   }
 
   enter: Transition {

@@ -83,9 +83,15 @@ void Workbench::confirm(const QString& title, const QString& detail, const QStri
     setSheet(WorkSheet(title, detail, false, actionTitle, std::move(action)));
 }
 
+void Workbench::dismissQuestion() {
+    if (m_sheet && !m_sheet->working && m_sheet->hasAction())
+        setSheet(std::nullopt);
+}
+
 void Workbench::pick() {
     if (busy())
         return;
+    dismissQuestion();
     if (std::optional<Urls> chosen = m_desktop.chooseOpen(videoExtensionList()))
         open(*chosen);
 }
@@ -93,6 +99,7 @@ void Workbench::pick() {
 std::optional<Workbench::Urls> Workbench::pickURLs() {
     if (busy())
         return std::nullopt;
+    dismissQuestion();
     return m_desktop.chooseOpen(videoExtensionList());
 }
 

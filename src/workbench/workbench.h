@@ -118,6 +118,10 @@ signals:
 private:
     struct ProgressRelay;
 
+    // A question still up when the user opens files is answered as Cancel first; a message
+    // stays until the new operation replaces it.
+    void dismissQuestion();
+
     void start(const QString& title, Work work, std::function<void()> succeeded);
     void complete(std::exception_ptr failure);
     void setMessage(const QString& message);

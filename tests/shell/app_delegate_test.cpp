@@ -234,6 +234,62 @@ TEST_F(AppDelegateTest, CloseWindowOnTheWelcomeAndAboutWindowsNeedsNoCheck) {
     EXPECT_TRUE(shown(app->mainWindow()));
 }
 
+TEST_F(AppDelegateTest, MenusWorkUnderAMessageOrAQuestionButOpenIsRefusedWhileBusy) {
+    launch();
+    app->showMain();
+    QQuickWindow* workspace = app->mainWindow();
+    focus(workspace);
+    auto* bar = workspace->findChild<QQuickItem*>("appMenuBar");
+    ASSERT_TRUE(bar);
+    QQuickItem* windowEntry = nullptr;
+    QObject* windowMenu = nullptr;
+    for (int i = 0; !windowEntry; ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        ASSERT_TRUE(entry) << "no Window menu";
+        if (entry->property("text").toString() == "Window") {
+            windowEntry = entry;
+            windowMenu = entry->property("menu").value<QObject*>();
+        }
+    }
+    ASSERT_TRUE(windowMenu);
+
+    // A click on the menu bar opens the menu under a message sheet.
+    app->workbench().report("Clip limit", "You can add up to three clips.");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return workspace->findChild<QObject*>("workSheet")->property("opened").toBool(); },
+        kWindowWaitMs));
+    const QPoint centre =
+        windowEntry->mapToScene(QPointF(windowEntry->width() / 2, windowEntry->height() / 2))
+            .toPoint();
+    QTest::mouseClick(workspace, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windowMenu->property("opened").toBool(); }, kWindowWaitMs))
+        << "the Window menu opens under a message sheet";
+    QMetaObject::invokeMethod(windowMenu, "close");
+
+    // Ctrl+O runs the open panel under a message; the sheet stays until something replaces it.
+    desktop.openAnswers = {std::nullopt, std::nullopt};
+    QTest::keyClick(workspace, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(desktop.openRequests.size(), 1u);
+    ASSERT_TRUE(app->workbench().sheet());
+    EXPECT_EQ(app->workbench().sheet()->title, "Clip limit");
+
+    // Under a question, opening answers it as Cancel first: its action never runs.
+    bool acted = false;
+    app->workbench().confirm("Join anyway?", "", "Join anyway (slower)", [&] { acted = true; });
+    QTest::keyClick(workspace, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(desktop.openRequests.size(), 2u);
+    EXPECT_FALSE(app->workbench().sheet());
+    EXPECT_FALSE(acted);
+
+    // The working sheet refuses it.
+    HeldOperation work(app->workbench());
+    QTest::keyClick(workspace, Qt::Key_O, Qt::ControlModifier);
+    app->trigger(static_cast<int>(AppCommand::Open));
+    EXPECT_EQ(desktop.openRequests.size(), 2u) << "no panel while busy";
+}
+
 TEST_F(AppDelegateTest, WelcomeScreenShowsInFrontOfTheWorkspaceWithoutHidingIt) {
     launch();
     app->showMain();
