@@ -223,6 +223,56 @@ class LaterLaunches(OutsideTest):
         self.assertIsNone(first.process.poll())
 
 
+def dialog_on_screen():
+    return wait_for(lambda: next((n for n in walk(application()) if n.getRoleName() == "dialog"
+                                  and showing(n)), None), what="a panel")
+
+
+class Panels(OutsideTest):
+    def test_the_open_panel_lists_mp4_mov_and_m4v_of_one_folder_at_once(self):
+        folder = tempfile.mkdtemp(prefix="plontrim-kinds-", dir=box.env["TMPDIR"])
+        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
+        made = {"a.mp4", "b.mov", "c.m4v", "D.MOV", "e.qt", "f.f4v"}
+        for name in made:
+            with open(os.path.join(folder, name), "w") as out:
+                out.write("x")
+        self.start()
+        press_opening_a_panel(find("push button", "Open Videos…"))
+        dialog = dialog_on_screen()
+        name_field = next(n for n in walk(dialog) if n.getRoleName() == "text" and showing(n))
+        name_field.queryEditableText().setTextContents(folder)
+        # A folder's name in the field opens the folder.
+        press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Open"))
+
+        def listed():
+            names = {d[1] for n in walk(dialog) if showing(n) and (d := describe(n))} & made
+            return names if "a.mp4" in names else None
+        self.assertEqual(wait_for(listed, what="the folder's files"),
+                         {"a.mp4", "b.mov", "c.m4v", "D.MOV"})
+        press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Cancel"))
+
+    def test_closing_the_workspace_stops_the_preview_and_keeps_the_project(self):
+        app = self.start(fixture("gop2_9s.mp4"))
+        find("push button", "gop2_9s.mp4")
+        # The about window stays up, so that closing the workspace does not quit.
+        press(find("push button", "About PlonTrim"))
+        find("label", "Quick trims and joins.")
+        press(find("push button", "Play"))
+        find("push button", "Pause")
+        press(find("menu bar", "Window"))
+        press(find("menu item", "PlonTrim"))
+        press(find("menu bar", "File"))
+        press(find("menu item", "Close Window"))
+        wait_for(lambda: not self.workspace_on_screen(), what="the workspace to close")
+        # A later launch with a file that fails brings the workspace back with its report.
+        code, err = app.launch_again(os.path.join(box.env["TMPDIR"], "missing.mp4"))
+        self.assertEqual(code, 0, err)
+        wait_for(self.workspace_on_screen, what="the workspace again")
+        find("push button", "gop2_9s.mp4")
+        find("push button", "Play")
+        self.assertNotIn(("push button", "Pause"), readables(), "nothing plays")
+
+
 def probe_packets(path, stream):
     """Each packet of the stream, in file order, as (pts_time, size, keyframe), read by
     libavformat through ffprobe."""
