@@ -14,12 +14,16 @@ inline constexpr const char* cannotExportCombination =
     QT_TRANSLATE_NOOP("ToolError", "macOS can’t export this combination of clips.");
 inline constexpr const char* filesStayLocal =
     QT_TRANSLATE_NOOP("PlatformWords", "Your files never leave your Mac.");
+inline constexpr const char* moreSoftware = QT_TRANSLATE_NOOP(
+    "PlatformWords", " to discover more free and paid creative software for Mac.");
 #else
 inline constexpr const char* revealSavedFile = QT_TRANSLATE_NOOP("PlatformWords", "Show in Folder");
 inline constexpr const char* cannotExportCombination =
     QT_TRANSLATE_NOOP("ToolError", "PlonTrim can’t export this combination of clips.");
 inline constexpr const char* filesStayLocal =
     QT_TRANSLATE_NOOP("PlatformWords", "Your files never leave your computer.");
+inline constexpr const char* moreSoftware =
+    QT_TRANSLATE_NOOP("PlatformWords", " to discover more free and paid creative software.");
 #endif
 
 } // namespace PlatformWords

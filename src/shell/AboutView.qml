@@ -10,6 +10,7 @@ Item {
   required property string version
   required property string websiteHost
   required property string filesStayLocal
+  required property string moreSoftware
 
   signal done()
   signal openWebsite()
@@ -118,7 +119,7 @@ Item {
           objectName: "aboutWebsiteLink"
           host: about.websiteHost
           leading: "Visit "
-          trailing: " to discover more free and paid creative software for Mac."
+          trailing: about.moreSoftware
           Layout.fillWidth: true
           onClicked: about.openWebsite()
         }

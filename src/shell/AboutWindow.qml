@@ -14,6 +14,7 @@ Window {
     version: window.app.version
     websiteHost: window.app.websiteHost
     filesStayLocal: window.app.filesStayLocal
+    moreSoftware: window.app.moreSoftware
     onDone: window.close()
     onOpenWebsite: window.app.openWebsite()
   }

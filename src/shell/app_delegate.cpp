@@ -60,6 +60,10 @@ QString AppDelegate::filesStayLocal() {
     return QCoreApplication::translate("PlatformWords", PlatformWords::filesStayLocal);
 }
 
+QString AppDelegate::moreSoftware() {
+    return QCoreApplication::translate("PlatformWords", PlatformWords::moreSoftware);
+}
+
 QVariantList AppDelegate::menus() const {
     return appMenusForViews(m_menus);
 }

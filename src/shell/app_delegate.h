@@ -38,6 +38,7 @@ class AppDelegate : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString websiteHost READ websiteHost CONSTANT)
     Q_PROPERTY(QString filesStayLocal READ filesStayLocal CONSTANT)
+    Q_PROPERTY(QString moreSoftware READ moreSoftware CONSTANT)
     Q_PROPERTY(QVariantList menus READ menus CONSTANT)
     Q_PROPERTY(QVariantList openWindows READ openWindows NOTIFY openWindowsChanged)
 
@@ -63,6 +64,8 @@ public:
     const QString& version() const { return m_version; }
     QString websiteHost() const;
     static QString filesStayLocal();
+    // The about card's link text after the site's name.
+    static QString moreSoftware();
     QVariantList menus() const;
     // The windows on screen, in a fixed order: welcome, workspace, about.
     QVariantList openWindows() const;

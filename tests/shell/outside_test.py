@@ -179,7 +179,7 @@ class Windows(OutsideTest):
         for expected in [("label", "VERSION"), ("label", "1.1"),
                          ("label", "Works completely offline.\nYour files never leave your computer."),
                          ("link", "Visit plontools.org to discover more free and paid creative "
-                                  "software for Mac.")]:
+                                  "software.")]:
             self.assertIn(expected, on_screen)
         press(find("push button", "Done"))
         wait_for(lambda: ("About PlonTrim", 730, 392) not in box.windows(), what="about to close")

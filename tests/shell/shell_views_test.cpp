@@ -134,6 +134,8 @@ TEST_F(ShellViewsTest, AboutShowsTheTaglineVersionPromiseAndLink) {
     EXPECT_EQ(text(about, "aboutOffline"),
               "Works completely offline.\nYour files never leave your computer.");
     EXPECT_TRUE(text(about, "websiteLinkText").contains("plontools.org"));
+    EXPECT_EQ(item(about, "aboutWebsiteLink")->property("trailing").toString(),
+              " to discover more free and paid creative software.");
     EXPECT_EQ(text(about, "aboutDoneButton"), "Done");
     click(about, item(about, "aboutWebsiteLink"));
     EXPECT_EQ(desktop.openedUrls, (std::vector<QString>{"https://plontools.org/"}));
