@@ -236,6 +236,9 @@ void ToolView::togglePlayback() {
         setPlaying(false);
         return;
     }
+    // Nothing to play: "Play" stays.
+    if (m_player->unreadable())
+        return;
     if (const TrimClip* clip = selectedClip()) {
         const double start = clip->start.seconds();
         if (!(start <= m_current && m_current < clip->end.seconds()))

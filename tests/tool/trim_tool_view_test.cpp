@@ -158,6 +158,39 @@ TEST_F(TrimToolViewTest, TilesSelectRemoveAndShowTheClipLimit) {
     EXPECT_FALSE(shown("clipLimitNote"));
 }
 
+TEST_F(TrimToolViewTest, AClipWhoseFileVanishedShowsNoPictureAndDoesNotPlay) {
+    const fs::path folder = scratchDirectory("tool_view_vanished");
+    const fs::path copy = folder / "gone.mp4";
+    fs::copy_file(fixture("gop2_9s.mp4"), copy);
+    ASSERT_TRUE(importFiles({fixture("Clip.MOV"), copy}));
+    fs::remove(copy);
+    QQuickItem* surface = view.find("playerSurface");
+    // The darkest and brightest grey in the middle of the preview.
+    const auto spread = [&] {
+        const QImage shot = view.grab();
+        const QPointF middle = surface->mapToScene(surface->boundingRect().center());
+        int low = 255, high = 0;
+        for (int dx = -40; dx <= 40; dx += 8)
+            for (int dy = -30; dy <= 30; dy += 6) {
+                const int grey = qGray(shot.pixel(int(middle.x()) + dx, int(middle.y()) + dy));
+                low = std::min(low, grey);
+                high = std::max(high, grey);
+            }
+        return std::pair{low, high};
+    };
+    tool()->select(id(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->player()->settled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spread().second > 40; }, 30000))
+        << "the readable clip shows its picture";
+
+    tool()->select(id(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spread().second < 16; }, 30000))
+        << "no picture of the clip before";
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, centreOf("playButton"));
+    EXPECT_FALSE(tool()->playing());
+    EXPECT_EQ(text("playButton"), "Play");
+}
+
 TEST_F(TrimToolViewTest, DraggingATileOntoAnotherReorders) {
     ASSERT_TRUE(
         importFiles({fixture("gop2_9s.mp4"), fixture("gop2_9s_again.mp4"), fixture("Clip.MOV")}));

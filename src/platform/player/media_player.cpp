@@ -94,6 +94,7 @@ void MediaPlayer::replaceCurrentItem(const std::optional<std::filesystem::path>&
     m_item = file ? std::optional(std::filesystem::absolute(*file)) : std::nullopt;
     m_loadIssued = false;
     m_loaded = false;
+    m_unreadable = false;
     m_pendingSeek.reset();
     m_pendingSteps = 0;
     m_seeking = false;
@@ -244,8 +245,12 @@ void MediaPlayer::onFileLoaded() {
 
 void MediaPlayer::onEndFile(bool failed) {
     // A file that cannot be read shows no picture; the item stays, empty.
-    if (failed)
+    if (failed) {
         m_loaded = false;
+        m_unreadable = m_item && m_loadIssued;
+        // The surface still holds the previous item's last picture.
+        emit itemChanged();
+    }
     // A seek in the file that went is never restarted. Steps asked for meanwhile wait for
     // the next restart, as after a renderer comes back.
     m_seeking = false;

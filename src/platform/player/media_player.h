@@ -58,13 +58,15 @@ public:
     bool playing() const { return m_loaded && !m_paused; }
     // The current item's file is open and its first frame decoded.
     bool loaded() const { return m_loaded; }
+    // The current item's file could not be read: there is no picture to show or play.
+    bool unreadable() const { return m_unreadable; }
     // A seek (or a step back) has been asked for and its frame is not shown yet.
     bool seeking() const { return m_seeking; }
     // Nothing asked of the player is under way: its item is open, and no seek or step
     // runs or waits for one.
     bool settled() const {
-        return (!m_item || m_loaded) && !m_pendingSeek && !m_seeking && !m_steppingForward &&
-               m_pendingSteps == 0;
+        return (!m_item || m_loaded || m_unreadable) && !m_pendingSeek && !m_seeking &&
+               !m_steppingForward && m_pendingSteps == 0;
     }
 
     const std::shared_ptr<PlayerCore>& core() const { return m_core; }
@@ -104,6 +106,7 @@ private:
     bool m_rendererAttached = false;
     bool m_loadIssued = false;
     bool m_loaded = false;
+    bool m_unreadable = false;
     bool m_paused = true;
     std::optional<double> m_pendingSeek;
     bool m_seeking = false;

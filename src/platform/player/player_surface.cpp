@@ -243,6 +243,7 @@ QSGNode* PlayerSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
-    node->sync(boundingRect(), pixels, m_player->currentItem().has_value());
+    node->sync(boundingRect(), pixels,
+               m_player->currentItem().has_value() && !m_player->unreadable());
     return node;
 }
