@@ -42,8 +42,12 @@ void ToolView::setWorkbench(Workbench* workbench) {
     if (m_workbench)
         disconnect(m_workbench, nullptr, this, nullptr);
     m_workbench = workbench;
-    if (m_workbench)
+    if (m_workbench) {
         connect(m_workbench, &Workbench::shortcutsLiveChanged, this, &ToolView::interactiveChanged);
+        // Queued: the Workbench is still changing its sheet when it tells.
+        connect(m_workbench, &Workbench::shortcutsLiveChanged, this, &ToolView::handleWaitingFiles,
+                Qt::QueuedConnection);
+    }
     emit workbenchChanged();
     emit interactiveChanged();
 }
@@ -325,13 +329,37 @@ void ToolView::adjustHandle(bool endHandle, int direction) {
         setTrimPoint(*index, *keyframe, endHandle);
 }
 
-void ToolView::importFiles(const Urls& urls) {
-    if (!m_workbench || m_workbench->busy())
+void ToolView::handleWaitingFiles() {
+    if (!m_workbench || !m_workbench->shortcutsLive())
         return;
+    m_importing = false;
+    if (!m_turnedAway.empty()) {
+        const Urls turnedAway = std::exchange(m_turnedAway, {});
+        m_workbench->report(
+            turnedAway.size() == 1
+                ? tr("PlonTrim was busy, so “%1” wasn’t added.")
+                      .arg(QString::fromStdU16String(turnedAway.front().filename().u16string()))
+                : tr("PlonTrim was busy, so %1 videos weren’t added.").arg(turnedAway.size()),
+            {});
+        return;
+    }
+    if (!m_waiting.empty())
+        importFiles(std::exchange(m_waiting, {}));
+}
+
+void ToolView::importFiles(const Urls& urls) {
+    if (!m_workbench)
+        return;
+    if (m_workbench->busy()) {
+        Urls& kept = m_importing ? m_waiting : m_turnedAway;
+        kept.insert(kept.end(), urls.begin(), urls.end());
+        return;
+    }
     if (!m_project.canAdd(static_cast<int>(urls.size()))) {
         m_workbench->report(tr("Clip limit"), tr("PlonTrim joins up to 3 clips."));
         return;
     }
+    m_importing = true;
     m_workbench->perform(
         tr("Finding keyframes"),
         [urls, inspect = m_inspectFile](std::stop_token stop, const ProgressCallback& progress) {
@@ -340,6 +368,7 @@ void ToolView::importFiles(const Urls& urls) {
         [guard = QPointer(this)](InspectedFiles inspected) {
             if (!guard)
                 return;
+            guard->m_importing = false;
             guard->change([&](TrimProject& project) { project.add(inspected.clips); });
             if (inspected.failures.empty() || !guard->m_workbench)
                 return;

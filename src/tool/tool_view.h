@@ -162,6 +162,13 @@ private:
     QPointer<Workbench> m_workbench;
     TrimProject m_project;
     std::optional<Uuid> m_moving;
+    // Files handed over while an operation ran: those that came during an import are
+    // imported once it and its report are done; those that came during anything else are
+    // named in one message once its result is dismissed. Nothing is dropped unsaid.
+    void handleWaitingFiles();
+    Urls m_waiting;
+    Urls m_turnedAway;
+    bool m_importing = false;
     MediaPlayer* m_player;
     std::optional<MediaPlayer::ObserverToken> m_observer;
     std::optional<FileAccess> m_access; // only while granted

@@ -52,7 +52,8 @@ protected:
 
     // The files the trim tool was handed, in order, read from its report on them: none of
     // them exists, so each fails by name. A second list handed over while the first is
-    // being inspected would be dropped, so one report naming all of them is one call.
+    // being inspected would wait for it and be reported after it, so one report naming all
+    // of them is one call.
     QStringList filesOpened() {
         const auto reported = [this] {
             const auto& sheet = app->workbench().sheet();

@@ -5,9 +5,11 @@
 #include "support/media_probe.h"
 #include "tool/tool_view_support.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <semaphore>
 
@@ -51,6 +53,66 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ToolFlowTest, FilesHandedOverDuringAnImportFollowIt) {
+    std::binary_semaphore held{0};
+    std::atomic<bool> inFirst = false;
+    tool.setInspectFile([&](const fs::path& url, const std::stop_token& stop) {
+        if (url.filename() == "gop2_9s.mp4" && !inFirst.exchange(true))
+            held.try_acquire_for(std::chrono::seconds(20));
+        return TrimEngine::inspect(url, stop);
+    });
+    // Two double-clicks in a file manager, the second while the first is inspected.
+    tool.importFiles({fixture("gop2_9s.mp4")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFirst.load(); }));
+    tool.importFiles({fixture("Clip.MOV")});
+    tool.importFiles({folder / "missing.mp4"});
+    held.release();
+    ASSERT_TRUE(sheetUp("Some clips couldn’t be opened"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"gop2_9s.mp4", "Clip.MOV"}));
+    EXPECT_TRUE(sheetDetail().startsWith("missing.mp4")) << sheetDetail().toStdString();
+    workbench.sheetCancel();
+
+    // Kept files still meet the clip limit.
+    inFirst = false;
+    tool.importFiles({fixture("gop2_9s.mp4")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFirst.load(); }));
+    tool.importFiles({fixture("Clip.MOV")});
+    held.release();
+    ASSERT_TRUE(sheetUp("Clip limit"));
+    EXPECT_EQ(tool.project().clips.size(), 3u);
+}
+
+TEST_F(ToolFlowTest, FilesHandedOverDuringAnExportAreNamedOnceItsResultIsDismissed) {
+    ASSERT_TRUE(import({fixture("gop2_9s.mp4")}));
+    struct Case {
+        std::vector<fs::path> handed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{fixture("Clip.MOV")}, "PlonTrim was busy, so “Clip.MOV” wasn’t added."},
+        {{fixture("Clip.MOV"), fixture("gop2_9s_again.mp4")},
+         "PlonTrim was busy, so 2 videos weren’t added."},
+    };
+    int n = 0;
+    for (const Case& row : cases) {
+        desktop.saveAnswers.push_back(out / ("saved" + std::to_string(++n) + ".mp4"));
+        tool.exportProject(false);
+        ASSERT_TRUE(workbench.busy());
+        for (const fs::path& file : row.handed)
+            tool.importFiles({file});
+        ASSERT_TRUE(sheetUp("Video saved"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheetTitle(), "Video saved") << "the result comes first";
+        workbench.sheetCancel();
+        ASSERT_TRUE(sheetUp(row.said));
+        EXPECT_EQ(sheetDetail(), "");
+        workbench.sheetCancel();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(workbench.sheetShown()) << "said once";
+        EXPECT_EQ(tool.project().clips.size(), 1u);
+    }
+}
 
 TEST_F(ToolFlowTest, TheClipLimitIsAllOrNothing) {
     const std::vector<fs::path> four = {fixture("gop2_9s.mp4"), fixture("gop2_9s_again.mp4"),

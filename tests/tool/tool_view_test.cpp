@@ -210,10 +210,12 @@ TEST_F(ToolViewTest, NothingReactsWhileBusyOrUnderASheet) {
     EXPECT_FALSE(tool.interactive());
     EXPECT_FALSE(tool.shortcutsLive());
     EXPECT_FALSE(interactive.isEmpty());
-    // Files opened meanwhile are dropped without a word.
+    // Files opened meanwhile are not added, and the user is told once it ends.
     workbench.open({fixture("gop2_9s_again.mp4")});
     held.release();
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench.sheetShown(); }));
+    EXPECT_EQ(workbench.sheet()->title, "PlonTrim was busy, so “gop2_9s_again.mp4” wasn’t added.");
+    workbench.sheetCancel();
     EXPECT_TRUE(tool.interactive());
     EXPECT_EQ(tool.project().clips.size(), 1u);
 
