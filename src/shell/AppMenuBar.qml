@@ -47,7 +47,7 @@ MenuBar {
     Menu {
       id: menu
       property var entries: []
-      readonly property bool listsWindows: title === "Window"
+      property bool listsWindows: false
 
       Instantiator {
         model: menu && menu.listsWindows ? bar.app.openWindows : []
@@ -79,7 +79,8 @@ MenuBar {
   // collected the menus the first time it ran, leaving the bar with nothing to open.
   Component.onCompleted: {
     for (const entry of app.menus) {
-      const menu = menuMaker.createObject(bar, { title: entry.title, entries: entry.items });
+      const menu = menuMaker.createObject(bar, { title: entry.title, entries: entry.items,
+                                                 listsWindows: entry.listsWindows });
       for (const item of entry.items) {
         if (item.separator) {
           menu.addItem(separatorMaker.createObject(menu));

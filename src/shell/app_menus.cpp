@@ -38,10 +38,14 @@ std::vector<AppMenu> appMenus(const QString& appName) {
           item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Copy")), Copy, 'c'),
           item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Paste")), Paste, 'v'),
           item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Select All")), SelectAll, 'a')}},
+        // The separator sets the window list apart: the workspace is listed there too,
+        // under the same name as the item that brings it forward.
         {menuText(QT_TRANSLATE_NOOP("AppMenus", "Window")),
          {item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Minimize")), Minimize, 'm'),
           item(appName, ShowMain),
-          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Welcome Screen")), Welcome)}},
+          item(menuText(QT_TRANSLATE_NOOP("AppMenus", "Welcome Screen")), Welcome),
+          AppMenuItem{{}, Welcome, {}, true, false}},
+         true},
     };
 }
 
@@ -57,7 +61,8 @@ QVariantList appMenusForViews(const std::vector<AppMenu>& menus) {
                 {"separator", item.separator},
                 {"onlyWhenIdle", item.onlyWhenIdle},
             });
-        list.append(QVariantMap{{"title", menu.title}, {"items", items}});
+        list.append(QVariantMap{
+            {"title", menu.title}, {"listsWindows", menu.listsWindows}, {"items", items}});
     }
     return list;
 }

@@ -39,12 +39,13 @@ struct AppMenuItem {
 struct AppMenu {
     QString title;
     std::vector<AppMenuItem> items;
+    // The windows on screen follow the items, one entry each.
+    bool listsWindows = false;
 };
 
 // The application's menus, in order, named for the application called appName.
 std::vector<AppMenu> appMenus(const QString& appName);
 
-// The menus for QML: a list of {title, items: [{title, command, shortcut, separator,
-// onlyWhenIdle}]}, the
-// command as its number and the shortcut as portable text.
+// The menus for QML: a list of {title, listsWindows, items: [{title, command, shortcut,
+// separator, onlyWhenIdle}]}, the command as its number and the shortcut as portable text.
 QVariantList appMenusForViews(const std::vector<AppMenu>& menus);

@@ -45,7 +45,10 @@ TEST(AppMenus, ItemsOrderSeparatorAndCtrlShortcuts) {
                                                   "Window | Minimize | Ctrl+M",
                                                   "Window | PlonTrim",
                                                   "Window | Welcome Screen",
+                                                  "Window | ---",
                                               }));
+    for (const AppMenu& menu : appMenus("PlonTrim"))
+        EXPECT_EQ(menu.listsWindows, menu.title == "Window") << menu.title.toStdString();
 }
 
 // Titles are translated, with the application's name put into them afterwards; the

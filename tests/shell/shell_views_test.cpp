@@ -200,6 +200,25 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     for (const QVariant& window : app->openWindows())
         open << window.value<QObject*>()->property("title").toString();
     EXPECT_EQ(open, (QStringList{"PlonTrim", "About PlonTrim"}));
+
+    // The Window menu: its items, a separator, then the windows on screen.
+    QObject* windowMenu = menus.at(3);
+    QStringList entries;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        entries.clear();
+        const int count = windowMenu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(windowMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                      Q_ARG(int, i));
+            entries << (entry && entry->inherits("QQuickMenuSeparator")
+                            ? QString("---")
+                            : (entry ? entry->property("text").toString() : QString()));
+        }
+        return entries.size() == 6;
+    }));
+    EXPECT_EQ(entries, (QStringList{"Minimize", "PlonTrim", "Welcome Screen", "---", "PlonTrim",
+                                    "About PlonTrim"}));
 }
 
 TEST_F(ShellViewsTest, WorkspaceDropsOpenClipsAndAreRefusedWhileWorkRuns) {
