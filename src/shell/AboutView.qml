@@ -27,6 +27,11 @@ Item {
     sequences: ["Return", "Enter"]
     onActivated: about.done()
   }
+  // A window with one button closes on Escape as well.
+  Shortcut {
+    sequences: [StandardKey.Cancel]
+    onActivated: about.done()
+  }
 
   RowLayout {
     anchors.fill: parent

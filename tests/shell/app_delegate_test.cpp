@@ -334,6 +334,10 @@ TEST_F(AppDelegateTest, AboutIsOneWindowThatDoneClosesAndAboutBringsBack) {
     app->showAbout();
     EXPECT_EQ(app->aboutWindow(), about);
     EXPECT_TRUE(shown(about));
+
+    focus(about);
+    QTest::keyClick(about, Qt::Key_Escape);
+    EXPECT_FALSE(shown(about)) << "Escape closes it too";
 }
 
 TEST_F(AppDelegateTest, WindowsHaveTheirTitlesAndSizes) {
