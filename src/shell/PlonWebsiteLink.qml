@@ -15,10 +15,6 @@ Item {
 
   signal clicked()
 
-  function escaped(text) {
-    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-  }
-
   implicitWidth: label.implicitWidth
   implicitHeight: label.implicitHeight
 
@@ -33,8 +29,7 @@ Item {
     font.pixelSize: 12
     font.weight: Font.Medium
     color: PlonStyle.muted
-    text: link.escaped(link.leading) + "<u><font color=\"" + PlonStyle.accent + "\">"
-          + link.escaped(link.host) + "</font></u>" + link.escaped(link.trailing)
+    text: WebsiteLink.markup(link.leading, link.host, link.trailing, PlonStyle.accent)
     Accessible.ignored: true
   }
 
