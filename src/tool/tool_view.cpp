@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -83,7 +85,10 @@ QString ToolView::endLabel() const {
 }
 
 QString ToolView::currentLabel() const {
-    return label(m_current);
+    // The player reports a time a little past the last picture at the very end; the label
+    // never reads past the clip's length.
+    const TrimClip* clip = selectedClip();
+    return label(clip ? std::min(m_current, clip->last.seconds()) : m_current);
 }
 
 void ToolView::setBarWidth(double width) {

@@ -291,6 +291,10 @@ TEST_F(ToolViewTest, HandleDragsSnapAndNeverScrub) {
     EXPECT_DOUBLE_EQ(tool.playheadX(), bar.x(7.3));
     EXPECT_EQ(selected().start.seconds(), 8);
     EXPECT_EQ(tool.currentLabel(), QString::fromStdString(timeLabel(tool.current())));
+
+    // A time just past the end, as the player reports at the very end, reads as the end.
+    tool.seek(9.05);
+    EXPECT_EQ(tool.currentLabel(), "0:09.00");
 }
 
 TEST_F(ToolViewTest, AccessibilityAdjustsHandlesByKeyframeWithinTheirWindows) {
