@@ -56,7 +56,7 @@ TEST(AppMenus, ItemsOrderSeparatorAndCtrlShortcuts) {
 TEST(AppMenus, TitlesAreTranslated) {
     const BracketingTranslator translator({"AppMenus"});
     const std::vector<std::string> lines = describe(appMenus("PlonTrim"));
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[0], "PlonTrim | [About PlonTrim]");
     EXPECT_EQ(lines[2], "PlonTrim | [Hide PlonTrim] | Ctrl+H");
     EXPECT_EQ(lines[4], "[File] | [Open…] | Ctrl+O");
