@@ -133,7 +133,6 @@ Item {
           text: "Done"
           primary: true
           onClicked: about.done()
-          Accessible.onPressAction: about.done()
         }
       }
     }

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import PlonTrim
 
 // A link to the maker's website: the leading text, the site's name underlined in the
-// accent colour, the trailing text. A click, or the accessibility press, asks for the
-// site to be opened.
+// accent colour, the trailing text. A click, the accessibility press, or Return, Enter or
+// Space once Tab has moved focus here asks for the site to be opened.
 Item {
   id: link
   required property string host
@@ -17,6 +17,26 @@ Item {
 
   implicitWidth: label.implicitWidth
   implicitHeight: label.implicitHeight
+  activeFocusOnTab: true
+
+  function accessiblePressAction() {
+    link.clicked();
+  }
+
+  // Only Tab gives the link focus, so focus alone means the ring shows.
+  Keys.onShortcutOverride: (event) => event.accepted = PlonStyle.pressesFocused(event.key)
+  Keys.onPressed: (event) => {
+    if (PlonStyle.pressesFocused(event.key)) {
+      event.accepted = true;
+      link.clicked();
+    }
+  }
+
+  PlonFocusRing {
+    control: link
+    shown: link.activeFocus
+    cornerRadius: 2
+  }
 
   // Read out as the link's own name.
   Text {
@@ -48,5 +68,4 @@ Item {
   Accessible.role: Accessible.Link
   Accessible.name: leading + host + trailing
   Accessible.description: helpText
-  Accessible.onPressAction: link.clicked()
 }

@@ -118,13 +118,11 @@ MediaDrop {
             text: ToolDescriptors.openTitle
             primary: true
             onClicked: welcome.open()
-            Accessible.onPressAction: welcome.open()
           }
           PlonButton {
             objectName: "welcomeWorkspaceButton"
             text: "Open Workspace"
             onClicked: welcome.continueToWorkspace()
-            Accessible.onPressAction: welcome.continueToWorkspace()
           }
         }
 

@@ -49,21 +49,23 @@ MediaDrop {
         anchors.rightMargin: 21
         spacing: 12
 
-        AbstractButton {
+        PlonButton {
           id: logoButton
           objectName: "workspaceAboutButton"
           implicitWidth: 43
           implicitHeight: 43
+          leftPadding: 0
+          rightPadding: 0
+          opacity: 1
           hoverEnabled: true
           contentItem: PlonLogo {
             size: 43
           }
+          background: Item {}
           onClicked: workspace.about()
-          Accessible.onPressAction: workspace.about()
           ToolTip.visible: hovered
           ToolTip.delay: 600
           ToolTip.text: "About " + ToolDescriptors.name
-          Accessible.role: Accessible.Button
           Accessible.name: "About " + ToolDescriptors.name
           Accessible.description: "About " + ToolDescriptors.name
         }
@@ -83,7 +85,6 @@ MediaDrop {
           text: ToolDescriptors.openTitle
           enabled: !workspace.workbench.busy
           onClicked: workspace.pick()
-          Accessible.onPressAction: if (enabled) workspace.pick()
         }
       }
 

@@ -26,18 +26,21 @@ PlonCard {
     anchors.fill: parent
     spacing: 7
 
-    Button {
+    PlonButton {
       id: selectButton
       objectName: "clipSelect" + tile.index
-      flat: true
       padding: 0
+      leftPadding: 0
+      rightPadding: 0
+      opacity: 1
+      implicitWidth: implicitContentWidth
+      implicitHeight: implicitContentHeight
       text: tile.fileName
       Layout.fillWidth: true
       Layout.fillHeight: true
       Accessible.name: tile.fileName
       Accessible.description: tile.lengthLabel
       onClicked: tile.tool.select(tile.clipId)
-      Accessible.onPressAction: tile.tool.select(tile.clipId)
 
       background: Item {}
       contentItem: ColumnLayout {
@@ -85,7 +88,6 @@ PlonCard {
       text: "Remove"
       Accessible.name: "Remove " + tile.fileName
       onClicked: tile.tool.remove(tile.clipId)
-      Accessible.onPressAction: tile.tool.remove(tile.clipId)
     }
   }
 
@@ -127,16 +129,34 @@ PlonCard {
     }
   }
 
+  // Dark like the rest of the app; its items answer the accessibility press as a click.
   Menu {
     id: moveMenu
     objectName: "clipMenu" + tile.index
+    palette.window: PlonStyle.raised
+    palette.windowText: "white"
+    palette.dark: PlonStyle.border
+    palette.light: Qt.rgba(PlonStyle.accent.r, PlonStyle.accent.g, PlonStyle.accent.b, 0.35)
+    palette.midlight: Qt.rgba(PlonStyle.accent.r, PlonStyle.accent.g, PlonStyle.accent.b, 0.55)
+
     MenuItem {
+      id: moveLeft
+      objectName: "clipMoveLeft" + tile.index
       text: "Move Left"
       onTriggered: tile.tool.offset(tile.clipId, -1)
+      Accessible.onPressAction: moveMenu.pressed(moveLeft)
     }
     MenuItem {
+      id: moveRight
+      objectName: "clipMoveRight" + tile.index
       text: "Move Right"
       onTriggered: tile.tool.offset(tile.clipId, 1)
+      Accessible.onPressAction: moveMenu.pressed(moveRight)
+    }
+
+    function pressed(item: MenuItem) {
+      moveMenu.close();
+      item.triggered();
     }
   }
 

@@ -12,15 +12,25 @@ Item {
 
   objectName: "rangeBar"
   implicitHeight: 30
+  activeFocusOnTab: true
   Accessible.role: Accessible.Slider
   Accessible.name: "Video position"
   Accessible.description: tool.currentLabel
-  // Read by the accessibility bridge as the slider's value.
-  readonly property real value: tool.current
-  readonly property real from: 0
+  // Read by the accessibility bridge: the playhead within the clip's span, and its label.
+  readonly property real value: Math.min(tool.current, tool.clipLast)
+  readonly property real from: tool.clipFirst
+  readonly property real to: tool.clipLast
   readonly property real stepSize: 0
+  readonly property string valueText: tool.currentLabel
   Accessible.onIncreaseAction: tool.step(1)
   Accessible.onDecreaseAction: tool.step(-1)
+
+  // Only Tab gives the bar focus; Left and Right then step a frame as everywhere.
+  PlonFocusRing {
+    control: bar
+    shown: bar.activeFocus
+    cornerRadius: 4
+  }
 
   Binding {
     target: bar.tool
@@ -65,6 +75,7 @@ Item {
 
   TrimHandle {
     objectName: "startHandle"
+    tool: bar.tool
     bar: bar
     endHandle: false
     centre: bar.tool.startX
@@ -73,6 +84,7 @@ Item {
 
   TrimHandle {
     objectName: "endHandle"
+    tool: bar.tool
     bar: bar
     endHandle: true
     centre: bar.tool.endX

@@ -14,19 +14,16 @@ RowLayout {
     objectName: "playButton"
     text: row.tool.playing ? "Pause" : "Play"
     onClicked: row.tool.togglePlayback()
-    Accessible.onPressAction: row.tool.togglePlayback()
   }
   PlonButton {
     objectName: "previousFrameButton"
     text: "Previous Frame"
     onClicked: row.tool.step(-1)
-    Accessible.onPressAction: row.tool.step(-1)
   }
   PlonButton {
     objectName: "nextFrameButton"
     text: "Next Frame"
     onClicked: row.tool.step(1)
-    Accessible.onPressAction: row.tool.step(1)
   }
   Label {
     objectName: "currentTime"
@@ -42,12 +39,10 @@ RowLayout {
     objectName: "setStartButton"
     text: "Set Start"
     onClicked: row.tool.setStartAtCurrent()
-    Accessible.onPressAction: row.tool.setStartAtCurrent()
   }
   PlonButton {
     objectName: "setEndButton"
     text: "Set End"
     onClicked: row.tool.setEndAtCurrent()
-    Accessible.onPressAction: row.tool.setEndAtCurrent()
   }
 }

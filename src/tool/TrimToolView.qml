@@ -91,7 +91,6 @@ Item {
         primary: true
         text: "Add Videos…"
         onClicked: toolView.addVideos()
-        Accessible.onPressAction: toolView.addVideos()
       }
       Label {
         objectName: "clipLimitNote"
@@ -186,7 +185,6 @@ Item {
         text: "Export…"
         enabled: !toolView.empty
         onClicked: toolView.prepareExport()
-        Accessible.onPressAction: if (enabled) toolView.prepareExport()
       }
     }
   }

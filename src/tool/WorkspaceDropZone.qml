@@ -94,7 +94,6 @@ Item {
       Layout.alignment: Qt.AlignHCenter
       Layout.topMargin: 5
       onClicked: zone.action()
-      Accessible.onPressAction: zone.action()
     }
     Item {
       Layout.fillHeight: true

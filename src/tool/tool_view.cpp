@@ -84,6 +84,26 @@ QString ToolView::endLabel() const {
     return clip ? label(clip->end.seconds()) : QString();
 }
 
+double ToolView::clipFirst() const {
+    const TrimClip* clip = selectedClip();
+    return clip ? clip->first.seconds() : 0;
+}
+
+double ToolView::clipLast() const {
+    const TrimClip* clip = selectedClip();
+    return clip ? clip->last.seconds() : 0;
+}
+
+double ToolView::startSeconds() const {
+    const TrimClip* clip = selectedClip();
+    return clip ? clip->start.seconds() : 0;
+}
+
+double ToolView::endSeconds() const {
+    const TrimClip* clip = selectedClip();
+    return clip ? clip->end.seconds() : 0;
+}
+
 QString ToolView::currentLabel() const {
     // The player reports a time a little past the last picture at the very end; the label
     // never reads past the clip's length.

@@ -37,6 +37,12 @@ class ToolView : public QObject {
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY projectChanged)
     Q_PROPERTY(QString startLabel READ startLabel NOTIFY projectChanged)
     Q_PROPERTY(QString endLabel READ endLabel NOTIFY projectChanged)
+    // The selected clip's span and trim points in seconds, for the range a screen reader
+    // reads; all 0 without a selection.
+    Q_PROPERTY(double clipFirst READ clipFirst NOTIFY projectChanged)
+    Q_PROPERTY(double clipLast READ clipLast NOTIFY projectChanged)
+    Q_PROPERTY(double startSeconds READ startSeconds NOTIFY projectChanged)
+    Q_PROPERTY(double endSeconds READ endSeconds NOTIFY projectChanged)
     Q_PROPERTY(double current READ current NOTIFY currentChanged)
     Q_PROPERTY(QString currentLabel READ currentLabel NOTIFY currentChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
@@ -84,6 +90,10 @@ public:
     QString startLabel() const;
     QString endLabel() const;
     QString currentLabel() const;
+    double clipFirst() const;
+    double clipLast() const;
+    double startSeconds() const;
+    double endSeconds() const;
 
     double barWidth() const { return m_barWidth; }
     void setBarWidth(double width);

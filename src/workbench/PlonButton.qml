@@ -4,10 +4,36 @@ import Qt5Compat.GraphicalEffects
 import PlonTrim
 
 // The one button look: secondary by default, primary for the main action of a screen.
+// Keyboard focus moved here by Tab draws the ring, and only then do Return, Enter and
+// Space press the button: otherwise Return answers a sheet's default button and Space
+// plays and pauses, whatever was last clicked.
 Button {
   id: control
   property bool primary: false
   readonly property color shadowColor: PlonStyle.buttonShadow(primary, enabled)
+
+  // The accessibility press, listed once (the button role lists it) and refused while
+  // disabled, as a click is.
+  function accessiblePressAction() {
+    if (control.enabled)
+      control.clicked();
+  }
+
+  Keys.onShortcutOverride: (event) => event.accepted = control.visualFocus
+                                                      && PlonStyle.pressesFocused(event.key)
+  Keys.onPressed: (event) => {
+    if (!PlonStyle.pressesFocused(event.key))
+      return;
+    if (!control.visualFocus) {
+      // No ring: the key is not this button's.
+      event.accepted = event.key === Qt.Key_Space;
+      return;
+    }
+    if (event.key !== Qt.Key_Space) {
+      event.accepted = true;
+      control.accessiblePressAction();
+    }
+  }
 
   font.pixelSize: PlonStyle.buttonFontSize
   font.weight: Font.DemiBold
@@ -66,5 +92,10 @@ Button {
       border.width: 1
       border.color: PlonStyle.buttonBorder(control.primary)
     }
+  }
+
+  PlonFocusRing {
+    control: control
+    shown: control.visualFocus
   }
 }

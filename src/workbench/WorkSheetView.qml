@@ -37,6 +37,16 @@ Popup {
     }
   }
 
+  // A screen reader meets a dialog named by its title, with focus on its first button;
+  // the ring shows only once Tab moves it.
+  Binding {
+    target: sheet.contentItem.parent
+    property: "Accessible.name"
+    value: sheet.shown?.title ?? ""
+  }
+  onOpened: cancelButton.forceActiveFocus()
+  onShownChanged: if (opened) cancelButton.forceActiveFocus()
+
   palette.window: PlonStyle.ink
   palette.windowText: "white"
   palette.text: "white"
@@ -98,6 +108,8 @@ Popup {
       }
       Label {
         objectName: "sheetTitle"
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         text: sheet.shown?.title ?? ""
         color: "white"
         font.pixelSize: 17
@@ -142,17 +154,26 @@ Popup {
       Item {
         Layout.fillWidth: true
       }
+      // Tab goes round the sheet's own buttons, never to the content under it.
       PlonButton {
+        id: cancelButton
         objectName: "sheetCancelButton"
         text: sheet.working ? "Cancel" : (sheet.shown?.dismissTitle ?? "")
         onClicked: sheet.workbench.sheetCancel()
+        Keys.onTabPressed: (actionButton.visible ? actionButton : cancelButton)
+                           .forceActiveFocus(Qt.TabFocusReason)
+        Keys.onBacktabPressed: (actionButton.visible ? actionButton : cancelButton)
+                               .forceActiveFocus(Qt.BacktabFocusReason)
       }
       PlonButton {
+        id: actionButton
         objectName: "sheetActionButton"
         primary: true
         visible: !sheet.working && sheet.hasAction
         text: sheet.shown?.actionTitle ?? ""
         onClicked: sheet.workbench.sheetAction()
+        Keys.onTabPressed: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+        Keys.onBacktabPressed: cancelButton.forceActiveFocus(Qt.BacktabFocusReason)
       }
     }
   }

@@ -87,6 +87,10 @@ QColor PlonStyle::buttonShadow(bool primary, bool enabled) const {
     return shadow;
 }
 
+bool PlonStyle::pressesFocused(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
 double PlonStyle::buttonOpacity(bool enabled, bool pressed) {
     if (!enabled)
         return 0.42;

@@ -104,6 +104,8 @@ public:
     Q_INVOKABLE QColor buttonShadow(bool primary, bool enabled) const;
     // Disabled 0.42 whatever else; pressed 0.76; otherwise 1.
     Q_INVOKABLE static double buttonOpacity(bool enabled, bool pressed);
+    // Return, Enter and Space: the keys that press a control keyboard focus was moved to.
+    Q_INVOKABLE static bool pressesFocused(int key);
 
 private:
     ThemePalette m_palette;
