@@ -66,7 +66,7 @@ Item {
         transparentBorder: true
       }
     }
-    Label {
+    Text {
       objectName: "dropZoneTitle"
       text: zone.title
       color: "white"

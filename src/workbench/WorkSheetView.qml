@@ -106,7 +106,7 @@ Popup {
       PlonLogo {
         size: 40
       }
-      Label {
+      Text {
         objectName: "sheetTitle"
         Accessible.role: Accessible.Heading
         Accessible.name: text

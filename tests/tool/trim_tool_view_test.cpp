@@ -9,6 +9,7 @@
 #include "tool/range_bar_geometry.h"
 #include "workbench/workbench.h"
 
+#include <QAccessible>
 #include <QQmlProperty>
 #include <gtest/gtest.h>
 
@@ -333,4 +334,165 @@ TEST_F(TrimToolViewTest, FlowSheets) {
     view.key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.revealed.empty(); }));
     EXPECT_EQ(desktop.revealed.front(), out / "gop2_9s Joined.mp4");
+}
+
+namespace {
+
+// Whether the item keyboard focus is on draws its ring.
+bool ringShown(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems())
+        if (child->objectName() == "focusRing")
+            return child->isVisible();
+    return false;
+}
+
+QString focusedName(const QmlWindow& view) {
+    QQuickItem* item = view.window()->activeFocusItem();
+    return item ? item->objectName() : QString();
+}
+
+} // namespace
+
+TEST_F(TrimToolViewTest, TabGoesThroughEveryControlInReadingOrderWithTheRing) {
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    const QStringList order{"addVideosButton", "clipSelect0",         "clipRemove0",
+                            "rangeBar",        "startHandle",         "endHandle",
+                            "playButton",      "previousFrameButton", "nextFrameButton",
+                            "setStartButton",  "setEndButton",        "exportButton"};
+    QStringList forward;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        view.key(Qt::Key_Tab);
+        forward << focusedName(view);
+        EXPECT_TRUE(ringShown(view.window()->activeFocusItem())) << forward.back().toStdString();
+        if (forward.back() == "playButton")
+            shoot("focus_ring_button", 50);
+        if (forward.back() == "rangeBar")
+            shoot("focus_ring_range_bar", 50);
+    }
+    EXPECT_EQ(forward, order);
+    // Shift+Tab walks back the same way; the ring moves along.
+    QTest::keyClick(view.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(view), "setEndButton");
+    EXPECT_FALSE(ringShown(view.find("exportButton")));
+    EXPECT_TRUE(ringShown(view.find("setEndButton")));
+
+    // A click moves focus without the ring.
+    view.click(view.find("previousFrameButton"));
+    EXPECT_EQ(focusedName(view), "previousFrameButton");
+    EXPECT_FALSE(ringShown(view.find("previousFrameButton")));
+}
+
+TEST_F(TrimToolViewTest, KeysPressTheButtonTabReachedOtherwiseTheToolsShortcuts) {
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    tool()->seek(4.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->player()->settled(); }, 30000));
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 20 && focusedName(view) != name; ++i)
+            view.key(Qt::Key_Tab);
+        ASSERT_EQ(focusedName(view), name);
+    };
+
+    // Return on the ringed "Set Start" sets the start; Space on the ringed "Next Frame"
+    // steps once and does not play.
+    tabTo("setStartButton");
+    view.key(Qt::Key_Return);
+    EXPECT_EQ(selected().start.seconds(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->player()->settled(); }, 30000));
+    tabTo("nextFrameButton");
+    view.key(Qt::Key_Space);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::abs(tool()->current() - (4 + 1.0 / 30)) < 2e-3; }, 30000))
+        << tool()->current();
+    EXPECT_FALSE(tool()->playing());
+
+    // A focused handle moves to the next and previous keyframe; the bar steps a frame.
+    tabTo("endHandle");
+    view.key(Qt::Key_Left);
+    EXPECT_EQ(selected().end.seconds(), 8);
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(selected().end.seconds(), 9);
+    tabTo("startHandle");
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(selected().start.seconds(), 6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->player()->settled(); }, 30000));
+    QTest::keyClick(view.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(view), "rangeBar");
+    view.key(Qt::Key_Right);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::abs(tool()->current() - (6 + 1.0 / 30)) < 2e-3; }, 30000))
+        << tool()->current();
+    EXPECT_EQ(selected().start.seconds(), 6);
+
+    // Focus a click put on a button leaves Space to playback.
+    view.click(view.find("setEndButton"));
+    ASSERT_EQ(focusedName(view), "setEndButton");
+    const double end = selected().end.seconds();
+    view.key(Qt::Key_Space);
+    EXPECT_TRUE(tool()->playing());
+    view.key(Qt::Key_Space);
+    EXPECT_FALSE(tool()->playing());
+    EXPECT_EQ(selected().end.seconds(), end);
+}
+
+TEST_F(TrimToolViewTest, AScreenReaderHearsTheTrueStateRangesAndOnePress) {
+    QAccessible::setActive(true);
+    const auto node = [&](const char* name) {
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(view.find(name));
+        if (!found)
+            throw std::runtime_error(std::string("nothing accessible for ") + name);
+        return found;
+    };
+    const auto press = [&](const char* name) {
+        node(name)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+
+    // The empty tool's Export is disabled, takes no focus and ignores the press.
+    EXPECT_TRUE(node("exportButton")->state().disabled);
+    EXPECT_FALSE(node("exportButton")->state().focusable);
+    EXPECT_EQ(node("exportButton")->actionInterface()->actionNames().count("Press"), 1);
+    press("exportButton");
+    QTest::qWait(50);
+    EXPECT_FALSE(workbench.sheet());
+    EXPECT_FALSE(node("openVideosButton")->state().disabled);
+
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    EXPECT_FALSE(node("exportButton")->state().disabled);
+    tool()->seek(4.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->player()->settled(); }, 30000));
+
+    // The bar and the handles read their value within the clip's 0 to 9 s, with labels.
+    struct Range {
+        const char* name;
+        double value;
+        QString text;
+    };
+    for (const Range& row : {Range{"rangeBar", 4.5, "0:04.50"}, Range{"startHandle", 0, "0:00.00"},
+                             Range{"endHandle", 9, "0:09.00"}}) {
+        SCOPED_TRACE(row.name);
+        QAccessibleValueInterface* value = node(row.name)->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_NEAR(value->currentValue().toDouble(), row.value, 1e-3);
+        EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0);
+        EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 9);
+        EXPECT_EQ(node(row.name)->text(QAccessible::Value), row.text);
+    }
+
+    // The press acts as a click does, and while the tool is busy every control says it is
+    // disabled and ignores it.
+    press("setStartButton");
+    EXPECT_EQ(selected().start.seconds(), 4);
+    HeldOperation held(workbench);
+    for (const char* name : {"playButton", "setEndButton", "exportButton", "clipRemove0"})
+        EXPECT_TRUE(node(name)->state().disabled) << name;
+    press("clipRemove0");
+    press("playButton");
+    QTest::qWait(50);
+    EXPECT_EQ(tool()->project().clips.size(), 1u);
+    EXPECT_FALSE(tool()->playing());
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
+    EXPECT_FALSE(node("playButton")->state().disabled);
 }

@@ -5,6 +5,7 @@
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
 
+#include <QAccessible>
 #include <QQmlProperty>
 #include <gtest/gtest.h>
 
@@ -201,4 +202,102 @@ TEST_F(WorkSheetViewTest, ALongDetailWrapsInsideTheFixedWidth) {
     EXPECT_FALSE(QQmlProperty::read(label, "truncated").toBool());
     EXPECT_GE(label->height(), QQmlProperty::read(label, "contentHeight").toDouble() - 0.5);
     shoot("sheet_long_detail");
+}
+
+namespace {
+
+// As when a screen reader starts: the controls on screen make their accessible parts.
+void startScreenReader() {
+    QAccessible::setActive(true);
+}
+
+QStringList actionsOf(QAccessibleInterface* node) {
+    return node->actionInterface() ? node->actionInterface()->actionNames() : QStringList();
+}
+
+} // namespace
+
+TEST_F(WorkSheetViewTest, KeyboardAndScreenReaderMeetAQuestionAsANamedDialog) {
+    startScreenReader();
+    int actions = 0;
+    workbench.confirm("Video saved", "Holiday Joined.mp4", "Reveal in Files", [&] { ++actions; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
+    QQuickItem* cancel = view.find("sheetCancelButton");
+    QQuickItem* action = view.find("sheetActionButton");
+    EXPECT_EQ(view.window()->activeFocusItem(), cancel)
+        << "focus starts on the first button, not "
+        << view.window()->activeFocusItem()->metaObject()->className();
+    EXPECT_FALSE(QQmlProperty::read(cancel, "visualFocus").toBool());
+
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(view.find("sheetTitle"));
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    QAccessibleInterface* dialog = title;
+    while (dialog && dialog->role() != QAccessible::Dialog)
+        dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(QAccessible::Name), "Video saved");
+    EXPECT_EQ(actionsOf(QAccessible::queryAccessibleInterface(action)).count("Press"), 1);
+
+    // Tab goes round the two buttons with the ring; Return then presses the ringed one.
+    view.key(Qt::Key_Tab);
+    EXPECT_EQ(view.window()->activeFocusItem(), action);
+    view.key(Qt::Key_Tab);
+    EXPECT_EQ(view.window()->activeFocusItem(), cancel);
+    EXPECT_TRUE(QQmlProperty::read(cancel, "visualFocus").toBool());
+    view.key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetGone(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(actions, 0) << "Return pressed Cancel, not the default button";
+}
+
+TEST_F(WorkSheetViewTest, EachSheetsButtonsAnswerTheAccessibilityPress) {
+    startScreenReader();
+    workbench.report("Some clips couldn’t be opened", "notes.txt: Unsupported file.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find("sheetCancelButton"))
+        << "focus is on the visible button";
+    QAccessible::queryAccessibleInterface(view.find("sheetCancelButton"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(workbench.sheet());
+
+    int actions = 0;
+    workbench.confirm("These clips use different settings", "Clip 2 differs.",
+                      "Join anyway (slower)", [&] { ++actions; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(); }));
+    QAccessible::queryAccessibleInterface(view.find("sheetActionButton"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions == 1; }));
+
+    // The working sheet: its bar reads the fraction; its Cancel asks the work to stop.
+    Gate gate;
+    std::atomic<bool> stopSeen = false;
+    ProgressCallback report;
+    std::atomic<bool> handedOver = false;
+    workbench.perform(
+        "Exporting video",
+        [&](std::stop_token stop, const ProgressCallback& progress) {
+            report = progress;
+            handedOver = true;
+            gate.wait();
+            stopSeen = stop.stop_requested();
+            throwIfCancelled(stop);
+        },
+        [] {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen() && handedOver.load(); }));
+    report(0.25, "Copying original media…");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("sheetStatus") == "Copying original media…"; }));
+    QAccessibleValueInterface* bar =
+        QAccessible::queryAccessibleInterface(view.find("sheetProgress"))->valueInterface();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->minimumValue().toDouble(), 0);
+    EXPECT_DOUBLE_EQ(bar->maximumValue().toDouble(), 1);
+    EXPECT_DOUBLE_EQ(bar->currentValue().toDouble(), 0.25);
+    QAccessible::queryAccessibleInterface(view.find("sheetCancelButton"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetGone(); }));
+    EXPECT_TRUE(stopSeen);
 }
