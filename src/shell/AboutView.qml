@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import PlonTrim
 
@@ -15,6 +14,11 @@ Item {
   signal done()
   signal openWebsite()
 
+  FontMetrics {
+    id: offlineMetrics
+    font.pixelSize: 13
+  }
+
   width: 730
   height: 392
 
@@ -29,7 +33,7 @@ Item {
   }
   // A window with one button closes on Escape as well.
   Shortcut {
-    sequences: [StandardKey.Cancel]
+    sequence: "Escape"
     onActivated: about.done()
   }
 
@@ -108,14 +112,10 @@ Item {
           color: "white"
           font.pixelSize: 13
           lineHeightMode: Text.FixedHeight
-          lineHeight: fontMetrics.lineSpacing + 4
+          lineHeight: offlineMetrics.lineSpacing + 4
           wrapMode: Text.Wrap
           Layout.fillWidth: true
           Layout.topMargin: 5
-          FontMetrics {
-            id: fontMetrics
-            font.pixelSize: 13
-          }
         }
         Item {
           Layout.fillHeight: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import PlonTrim
 
@@ -7,8 +8,14 @@ import PlonTrim
 Item {
   id: shortcuts
   required property AppDelegate app
-  readonly property var items: app.menus.reduce((all, menu) => all.concat(menu.items), [])
-                                        .filter((item) => item.shortcut !== "")
+  readonly property var items: {
+    const withKeys = [];
+    for (const menu of app.menus)
+      for (const item of menu.items)
+        if (item.shortcut !== "")
+          withKeys.push(item);
+    return withKeys;
+  }
 
   Instantiator {
     model: shortcuts.items

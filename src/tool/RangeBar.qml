@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import PlonTrim
 
 // The selected clip's timeline: the track, the trimmed range, the playhead and the two

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Qt5Compat.GraphicalEffects
@@ -58,7 +59,6 @@ Button {
     implicitHeight: PlonStyle.buttonMinHeight
 
     Item {
-      id: face
       anchors.fill: parent
       layer.enabled: control.shadowColor.a > 0
       layer.effect: DropShadow {

@@ -15,7 +15,8 @@ Item {
   Image {
     anchors.fill: parent
     source: PlonStyle.logoSource
-    sourceSize: Qt.size(root.size * Screen.devicePixelRatio, root.size * Screen.devicePixelRatio)
+    sourceSize.width: root.size * Screen.devicePixelRatio
+    sourceSize.height: root.size * Screen.devicePixelRatio
     fillMode: Image.PreserveAspectFit
     smooth: true
   }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import PlonTrim
 
 // The Workbench's one sheet over its parent's content: the working sheet of a running
@@ -85,11 +84,13 @@ Popup {
     radius: 10
   }
 
-  contentItem: ColumnLayout {
+  // The sheet's one child: the popup takes its size from it.
+  ColumnLayout {
+    anchors.fill: parent
     spacing: 16
 
     Shortcut {
-      sequences: [StandardKey.Cancel]
+      sequence: "Escape"
       enabled: sheet.workbench.sheetShown
       onActivated: sheet.workbench.sheetCancel()
     }

@@ -172,6 +172,15 @@ class Windows(OutsideTest):
         press(find("push button", "Open Workspace"))
         wait_for(self.workspace_on_screen, what="the workspace")
         self.assertEqual(len(box.windows()), 1, "the welcome window is gone")
+        # With no clips Export… says it is disabled, and so it is.
+        export = find("push button", "Export…")
+        state = export.getState()
+        self.assertFalse(state.contains(pyatspi.STATE_ENABLED))
+        self.assertFalse(state.contains(pyatspi.STATE_SENSITIVE))
+        self.assertTrue(find("push button", "Open Videos…").getState()
+                        .contains(pyatspi.STATE_SENSITIVE))
+        actions = export.queryAction()
+        self.assertEqual([actions.getName(i) for i in range(actions.nActions)].count("Press"), 1)
 
         press(find("push button", "About PlonTrim"))
         find("label", "Quick trims and joins.")
@@ -271,6 +280,11 @@ class Panels(OutsideTest):
         find("push button", "gop2_9s.mp4")
         find("push button", "Play")
         self.assertNotIn(("push button", "Pause"), readables(), "nothing plays")
+        # The report is a dialog named by its title; its button answers the press.
+        find("dialog", "Some clips couldn’t be opened")
+        press(find("push button", "Done"))
+        wait_for(lambda: ("dialog", "Some clips couldn’t be opened") not in readables(),
+                 what="the report to close")
 
 
 def probe_packets(path, stream):
@@ -318,7 +332,7 @@ class EndToEnd(OutsideTest):
         name_field.queryEditableText().setTextContents(chosen)
         press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Save"))
 
-        find("label", "Video saved", timeout=60)
+        find("heading", "Video saved", timeout=60)
         self.assertEqual(os.listdir(destination), ["first clip Joined.mp4"])
         self.assertEqual([n for n in os.listdir(box.env["TMPDIR"]) if n.startswith("plon-")], [],
                          "no staged file is left")
