@@ -346,6 +346,64 @@ class EndToEnd(OutsideTest):
         self.assertAlmostEqual(probe_duration(chosen), 16.0, delta=0.1)
 
 
+TAB, RETURN, ESCAPE, RIGHT = 0xFF09, 0xFF0D, 0xFF1B, 0xFF53
+
+
+def key(keysym):
+    """One key pressed and released on the X server, as a keyboard would."""
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+def focused():
+    app = application()
+    if app is None:
+        return []
+    return [described for node in walk(app) if showing(node)
+            and node.getState().contains(pyatspi.STATE_FOCUSED) and (described := describe(node))]
+
+
+def tab_to(role, name):
+    for _ in range(30):
+        if (role, name) in focused():
+            return
+        key(TAB)
+        time.sleep(0.2)
+    raise AssertionError("Tab never reached %s %r; focus is on %s" % (role, name, focused()))
+
+
+class Keyboard(OutsideTest):
+    def test_a_trim_exported_with_the_keyboard_alone(self):
+        sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
+        source = os.path.join(sources, "clip.mp4")
+        os.link(fixture("gop2_9s.mp4"), source)
+        destination = tempfile.mkdtemp(prefix="plontrim-saved-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
+        # The save panel opens in the folder the app was started in.
+        self.start(source, cwd=destination)
+        find("push button", "clip.mp4")
+
+        # The start handle takes Right as its next keyframe, 2 s.
+        tab_to("slider", "Start marker")
+        key(RIGHT)
+        wait_for(lambda: ("label", "0:07.00") in readables(), what="a total of 7 s")
+        tab_to("push button", "Export…")
+        key(RETURN)
+        dialog = dialog_on_screen()
+        wait_for(lambda: any(n.getRoleName() == "text" and showing(n)
+                             and n.getState().contains(pyatspi.STATE_FOCUSED)
+                             and "clip Trimmed" in n.queryText().getText(0, -1)
+                             for n in walk(dialog)), what="the proposed name, focused")
+        key(RETURN)
+        find("heading", "Video saved", timeout=60)
+        key(ESCAPE)
+        wait_for(lambda: ("heading", "Video saved") not in readables(), what="the sheet to close")
+
+        saved = os.path.join(destination, "clip Trimmed.mp4")
+        self.assertEqual(os.listdir(destination), ["clip Trimmed.mp4"])
+        self.assertEqual(staged_files(), [], "no staged file is left")
+        self.assertAlmostEqual(probe_duration(saved), 7.0, delta=0.1)
+
+
 def stopped(process):
     """Whether the process has stopped itself (a pause point asked for by the test)."""
     with open("/proc/%d/stat" % process.pid) as stat:

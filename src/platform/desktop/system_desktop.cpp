@@ -8,9 +8,12 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -21,6 +24,29 @@ std::filesystem::path toPath(const QString& localFile) {
 QString toQString(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.u16string());
 }
+
+// The panels are widgets and the app's windows are not, so a panel has no parent widget:
+// it is made transient for the window in front, which is active again once the panel has
+// closed, so that the keyboard goes on where it was.
+class PanelOwner {
+public:
+    explicit PanelOwner(QWidget& panel) : m_window(QGuiApplication::focusWindow()) {
+        if (!m_window)
+            return;
+        panel.winId();
+        if (QWindow* own = panel.windowHandle())
+            own->setTransientParent(m_window);
+    }
+    ~PanelOwner() {
+        if (m_window)
+            m_window->requestActivate();
+    }
+    PanelOwner(const PanelOwner&) = delete;
+    PanelOwner& operator=(const PanelOwner&) = delete;
+
+private:
+    QPointer<QWindow> m_window;
+};
 
 // A file manager that has not answered by then is taken to be missing.
 constexpr int fileManagerTimeoutMs = 3000;
@@ -36,6 +62,7 @@ SystemDesktop::chooseOpen(const std::vector<std::string>& extensions) {
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setNameFilter(
         nameFilter(QCoreApplication::translate("SystemDesktop", "Videos"), extensions));
+    const PanelOwner owner(panel);
     if (panel.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<std::filesystem::path> files;
@@ -56,6 +83,7 @@ SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::st
     // No default suffix: a name typed without an extension stays as typed (and becomes an
     // MPEG-4 movie).
     panel.selectFile(proposedName);
+    const PanelOwner owner(panel);
     if (panel.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = panel.selectedFiles();
