@@ -496,3 +496,20 @@ TEST_F(TrimToolViewTest, AScreenReaderHearsTheTrueStateRangesAndOnePress) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
     EXPECT_FALSE(node("playButton")->state().disabled);
 }
+
+TEST_F(TrimToolViewTest, AVeryLongNameStaysInsideItsTile) {
+    const fs::path folder = scratchDirectory("tool_long_name");
+    const fs::path clip = folder / (std::string(196, 'L') + ".mp4");
+    fs::remove(clip);
+    fs::create_hard_link(fixture("gop2_9s.mp4"), clip);
+    ASSERT_TRUE(importFiles({clip, fixture("Clip.MOV")}));
+    QQuickItem* name = view.find("clipName0");
+    QQuickItem* tile = view.find("clipTile0");
+    EXPECT_TRUE(QQmlProperty::read(name, "truncated").toBool());
+    EXPECT_LE(name->mapToScene(QPointF(name->width(), 0)).x(),
+              tile->mapToScene(QPointF(tile->width(), 0)).x());
+    EXPECT_LE(view.find("clipTile1")->mapToScene(QPointF(view.find("clipTile1")->width(), 0)).x(),
+              view.window()->width());
+    EXPECT_EQ(text("clipSelect0"), QString::fromStdString(clip.filename().string()));
+    shoot("tool_long_name");
+}

@@ -1,5 +1,6 @@
 #include "platform/desktop/system_desktop.h"
 
+#include "model/export_name.h"
 #include "support/fixtures.h"
 #include "support/qt/private_bus.h"
 
@@ -215,6 +216,30 @@ TEST(SystemDesktop, SavePanelProposesTheNameWithItsOwnContainerSelected) {
 
     answerPanel([](QFileDialog& panel) { panel.reject(); });
     EXPECT_EQ(desktop.chooseSave("Clip Trimmed.mp4", {"mp4"}), std::nullopt);
+}
+
+// A first clip with a name near the file system's limit still gives a name the panel
+// proposes, returns and the file system takes.
+TEST(SystemDesktop, SavePanelTakesTheNameSuggestedForAVeryLongFirstName) {
+    const std::filesystem::path folder = scratchDirectory("save_panel_long_name");
+    // 247 characters, two of them two bytes long in UTF-8.
+    const std::string stem = "Ferienfilm \xc3\xa4\xc3\xb6 " + std::string(247 - 14, 'x');
+    const std::string suggested = suggestedExportFileName(folder / (stem + ".mp4"), 1);
+    ASSERT_LE(suggested.size(), maximumFileNameBytes);
+    const QString proposed = QString::fromStdString(suggested);
+    QString shown;
+    answerPanel([&](QFileDialog& panel) {
+        shown = panel.findChild<QLineEdit*>("fileNameEdit")->text();
+        panel.setDirectory(QString::fromStdString(folder.string()));
+        panel.selectFile(proposed);
+        QMetaObject::invokeMethod(&panel, "accept");
+    });
+    const auto chosen = SystemDesktop().chooseSave(proposed, {"mov", "mp4"});
+    EXPECT_EQ(shown, proposed);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, folder / suggested);
+    std::ofstream(*chosen) << "x";
+    EXPECT_TRUE(std::filesystem::exists(*chosen)) << "the file system takes the name";
 }
 
 TEST(SystemDesktop, OpenPanelListsEveryAcceptedKindTogetherAndReturnsSeveralFiles) {
