@@ -26,6 +26,8 @@ Item {
     anchors.fill: parent
     gradientSpec: PlonStyle.launch
   }
+  // Under everything else: only the background moves the window.
+  WindowDragArea {}
 
   Shortcut {
     sequences: ["Return", "Enter"]

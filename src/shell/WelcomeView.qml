@@ -27,6 +27,8 @@ MediaDrop {
     anchors.fill: parent
     gradientSpec: PlonStyle.launch
   }
+  // Under everything else: only the background moves the window.
+  WindowDragArea {}
 
   Shortcut {
     sequences: ["Return", "Enter"]

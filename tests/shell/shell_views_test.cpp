@@ -260,3 +260,39 @@ TEST_F(ShellViewsTest, WorkspaceDropsOpenClipsAndAreRefusedWhileWorkRuns) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->workbench().busy(); }, 20000));
     shoot(workspace, "shell_workspace_clips");
 }
+
+// Without a window manager to move them (as here), the welcome and about windows follow a
+// drag of their background by its distance; a drag that starts on a button does not move.
+TEST_F(ShellViewsTest, DraggingTheBackgroundMovesTheWelcomeAndAboutWindows) {
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    app->showAbout();
+    struct Case {
+        QQuickWindow* window;
+        QPoint background;
+        const char* button;
+    };
+    for (const Case& row : {Case{app->welcomeWindow(), {740, 20}, "welcomeWorkspaceButton"},
+                            Case{app->aboutWindow(), {700, 12}, "aboutDoneButton"}}) {
+        SCOPED_TRACE(row.button);
+        exposed(row.window);
+        const QPoint drag(-40, 30);
+        const QPoint before = row.window->position();
+        QTest::mousePress(row.window, Qt::LeftButton, {}, row.background);
+        // The window follows the pointer, which stays over the same point of it.
+        QTest::mouseMove(row.window, row.background + drag);
+        QTest::mouseRelease(row.window, Qt::LeftButton, {}, row.background);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return row.window->position() == before + drag; }))
+            << row.window->position().x() << "," << row.window->position().y();
+
+        const QPoint moved = row.window->position();
+        QQuickItem* button = item(row.window, row.button);
+        const QPoint onButton =
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mousePress(row.window, Qt::LeftButton, {}, onButton);
+        QTest::mouseMove(row.window, onButton + drag);
+        QTest::mouseRelease(row.window, Qt::LeftButton, {}, onButton + drag);
+        QTest::qWait(50);
+        EXPECT_EQ(row.window->position(), moved);
+    }
+}
