@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 const QString frameKey = QStringLiteral("frame");
@@ -37,11 +39,21 @@ void WindowFrame::save(const QWindow& window) {
     m_settings.endGroup();
 }
 
+QRect centredFrame(QSize size, QSize minimum, QMargins margins, const QRect& area) {
+    const QSize fitted = size.boundedTo(area.size().shrunkBy(margins)).expandedTo(minimum);
+    QRect outer(QPoint(), fitted.grownBy(margins));
+    outer.moveCenter(area.center());
+    outer.moveTopLeft(QPoint(std::max(outer.left(), area.left()), std::max(outer.top(), area.top())));
+    return outer.marginsRemoved(margins);
+}
+
 void centreWindow(QWindow& window) {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame(QPoint(), window.size());
-    frame.moveCenter(screen->availableGeometry().center());
+    // The decoration is known only once a window has been shown.
+    const QRect frame = centredFrame(window.size(), window.minimumSize(), window.frameMargins(),
+                                     screen->availableGeometry());
+    window.resize(frame.size());
     window.setPosition(frame.topLeft());
 }

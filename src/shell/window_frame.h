@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSettings>
 #include <QString>
@@ -24,5 +25,10 @@ private:
     QString m_name;
 };
 
-// Puts the window in the middle of the available area of its screen.
+// The frame a window of `size` (with `margins` of decoration around it) takes in the middle
+// of `area`: shrunk to fit where it is larger, never below `minimum`, and where even its
+// minimum does not fit, its top left corner stays in the area.
+QRect centredFrame(QSize size, QSize minimum, QMargins margins, const QRect& area);
+
+// Puts the window in the middle of the available area of its screen, fitted to it.
 void centreWindow(QWindow& window);
