@@ -43,7 +43,8 @@ QRect centredFrame(QSize size, QSize minimum, QMargins margins, const QRect& are
     const QSize fitted = size.boundedTo(area.size().shrunkBy(margins)).expandedTo(minimum);
     QRect outer(QPoint(), fitted.grownBy(margins));
     outer.moveCenter(area.center());
-    outer.moveTopLeft(QPoint(std::max(outer.left(), area.left()), std::max(outer.top(), area.top())));
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), area.left()), std::max(outer.top(), area.top())));
     return outer.marginsRemoved(margins);
 }
 

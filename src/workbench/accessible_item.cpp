@@ -76,12 +76,8 @@ public:
         if (auto* inner = m_inner->valueInterface())
             inner->setCurrentValue(value);
     }
-    QVariant maximumValue() const override {
-        return firstProperty(m_item, "maximumValue", "to");
-    }
-    QVariant minimumValue() const override {
-        return firstProperty(m_item, "minimumValue", "from");
-    }
+    QVariant maximumValue() const override { return firstProperty(m_item, "maximumValue", "to"); }
+    QVariant minimumValue() const override { return firstProperty(m_item, "minimumValue", "from"); }
     QVariant minimumStepSize() const override { return m_item->property("stepSize"); }
 
 private:
