@@ -84,24 +84,9 @@ QString ToolView::endLabel() const {
     return clip ? label(clip->end.seconds()) : QString();
 }
 
-double ToolView::clipFirst() const {
+double ToolView::selectedSeconds(CMTime TrimClip::*point) const {
     const TrimClip* clip = selectedClip();
-    return clip ? clip->first.seconds() : 0;
-}
-
-double ToolView::clipLast() const {
-    const TrimClip* clip = selectedClip();
-    return clip ? clip->last.seconds() : 0;
-}
-
-double ToolView::startSeconds() const {
-    const TrimClip* clip = selectedClip();
-    return clip ? clip->start.seconds() : 0;
-}
-
-double ToolView::endSeconds() const {
-    const TrimClip* clip = selectedClip();
-    return clip ? clip->end.seconds() : 0;
+    return clip ? (clip->*point).seconds() : 0;
 }
 
 QString ToolView::currentLabel() const {

@@ -90,10 +90,10 @@ public:
     QString startLabel() const;
     QString endLabel() const;
     QString currentLabel() const;
-    double clipFirst() const;
-    double clipLast() const;
-    double startSeconds() const;
-    double endSeconds() const;
+    double clipFirst() const { return selectedSeconds(&TrimClip::first); }
+    double clipLast() const { return selectedSeconds(&TrimClip::last); }
+    double startSeconds() const { return selectedSeconds(&TrimClip::start); }
+    double endSeconds() const { return selectedSeconds(&TrimClip::end); }
 
     double barWidth() const { return m_barWidth; }
     void setBarWidth(double width);
@@ -158,6 +158,8 @@ signals:
 private:
     std::optional<Uuid> idOf(const QString& clipId) const;
     const TrimClip* selectedClip() const;
+    // A time of the selected clip in seconds; 0 without a selection.
+    double selectedSeconds(CMTime TrimClip::*point) const;
     // Changes the project by one operation, reloads the preview when the selection
     // changed, and tells the views.
     void change(const std::function<void(TrimProject&)>& operation);

@@ -275,7 +275,8 @@ TEST_F(ShellViewsTest, DraggingTheBackgroundMovesTheWelcomeAndAboutWindows) {
     for (const Case& row : {Case{app->welcomeWindow(), {740, 20}, "welcomeWorkspaceButton"},
                             Case{app->aboutWindow(), {700, 12}, "aboutDoneButton"}}) {
         SCOPED_TRACE(row.button);
-        exposed(row.window);
+        // Mouse events reach a window that is not active too.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(row.window));
         const QPoint drag(-40, 30);
         const QPoint before = row.window->position();
         QTest::mousePress(row.window, Qt::LeftButton, {}, row.background);
