@@ -82,6 +82,9 @@ File probe(const std::filesystem::path& file) {
     File probed;
     if (const AVDictionaryEntry* brand = av_dict_get(context->metadata, "major_brand", nullptr, 0))
         probed.majorBrand = brand->value;
+    for (const AVDictionaryEntry* entry = nullptr;
+         (entry = av_dict_get(context->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr;)
+        probed.metadata[entry->key] = entry->value;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
         const AVCodecParameters* par = st->codecpar;
@@ -114,6 +117,23 @@ File probe(const std::filesystem::path& file) {
             std::array<int32_t, 9> values;
             std::memcpy(values.data(), matrix, 36);
             stream.displayMatrix = values;
+        }
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            stream.sampleAspect =
+                av_guess_sample_aspect_ratio(context.get(), const_cast<AVStream*>(st), nullptr);
+            stream.colorPrimaries = av_color_primaries_name(par->color_primaries);
+            stream.colorTransfer = av_color_transfer_name(par->color_trc);
+            stream.colorSpace = av_color_space_name(par->color_space);
+            static const std::map<AVFieldOrder, const char*> fieldOrders = {
+                {AV_FIELD_UNKNOWN, "unknown"}, {AV_FIELD_PROGRESSIVE, "progressive"},
+                {AV_FIELD_TT, "tt"},           {AV_FIELD_BB, "bb"},
+                {AV_FIELD_TB, "tb"},           {AV_FIELD_BT, "bt"}};
+            stream.fieldOrder = fieldOrders.at(par->field_order);
+            for (auto [type, kept] :
+                 {std::pair{AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &stream.masteringDisplay},
+                  std::pair{AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &stream.contentLightLevel}})
+                if (const uint8_t* data = av_stream_get_side_data(st, type, &size))
+                    kept->assign(data, data + size);
         }
         probed.streams.push_back(stream);
     }

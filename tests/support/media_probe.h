@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,10 +54,19 @@ struct Stream {
     AVRational realFrameRate{0, 1}; // the lowest rate at which every picture falls on a tick
     double duration = 0;            // seconds the stream is shown, after edit lists
     std::optional<std::array<int32_t, 9>> displayMatrix;
+    AVRational sampleAspect{0, 1}; // the container's when it has one, as players take it
+    std::string colorPrimaries;    // "bt709", "unknown"
+    std::string colorTransfer;
+    std::string colorSpace;
+    std::string fieldOrder; // "progressive", "tt", "unknown"
+    // Mastering display and light level data ('mdcv', 'clli'), as the demuxer read them.
+    std::vector<uint8_t> masteringDisplay;
+    std::vector<uint8_t> contentLightLevel;
 };
 
 struct File {
     std::string majorBrand; // "qt  " for QuickTime, "isom" and kin for MPEG-4
+    std::map<std::string, std::string> metadata; // the movie's, by key
     std::vector<Stream> streams;
     std::vector<Packet> packets; // storage order, every stream
 

@@ -106,6 +106,51 @@ std::vector<Track> read(const std::filesystem::path& file) {
     return tracks;
 }
 
+void addToFirstEntry(const std::filesystem::path& in, const std::filesystem::path& out,
+                     const std::string& handler, const std::vector<uint8_t>& boxes) {
+    std::ifstream input(in, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    std::optional<Box> moov;
+    for (const Box& box : boxesIn(bytes, 0, bytes.size())) {
+        if (box.type == "moov")
+            moov = box;
+        else if (box.type == "mdat" && moov)
+            throw std::runtime_error("media data after the movie box would move");
+    }
+    for (const Box& trak : boxesIn(bytes, require(moov, "moov").payload, moov->end)) {
+        if (trak.type != "trak")
+            continue;
+        const Box mdia = require(child(bytes, trak, "mdia"), "mdia");
+        const Box hdlr = require(child(bytes, mdia, "hdlr"), "hdlr");
+        if (std::string(bytes.begin() + hdlr.payload + 8, bytes.begin() + hdlr.payload + 12) !=
+            handler)
+            continue;
+        const Box minf = require(child(bytes, mdia, "minf"), "minf");
+        const Box stbl = require(child(bytes, minf, "stbl"), "stbl");
+        const Box stsd = require(child(bytes, stbl, "stsd"), "stsd");
+        const std::vector<Box> entries = boxesIn(bytes, stsd.payload + 8, stsd.end);
+        if (entries.empty())
+            throw std::runtime_error("no sample entry");
+        const Box& entry = entries.front();
+        for (const Box& grown : {*moov, trak, mdia, minf, stbl, stsd, entry}) {
+            if (grown.payload - grown.start != 8)
+                throw std::runtime_error("a box with a 64-bit size");
+            const uint64_t size = grown.end - grown.start + boxes.size();
+            for (int i = 0; i < 4; ++i)
+                bytes[grown.start + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+        }
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(entry.end), boxes.begin(),
+                     boxes.end());
+        std::ofstream output(out, std::ios::binary | std::ios::trunc);
+        output.write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<std::streamsize>(bytes.size()));
+        if (!output)
+            throw std::runtime_error("cannot write " + out.string());
+        return;
+    }
+    throw std::runtime_error("no '" + handler + "' track");
+}
+
 const Track& first(const std::vector<Track>& tracks, const std::string& handler) {
     for (const Track& track : tracks)
         if (track.handler == handler)

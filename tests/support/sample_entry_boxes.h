@@ -25,4 +25,11 @@ std::vector<Track> read(const std::filesystem::path& file);
 // The first track with that handler; throws when there is none.
 const Track& first(const std::vector<Track>& tracks, const std::string& handler);
 
+// Writes `out`: `in` with `boxes` (whole, with their headers) added at the end of the first
+// sample entry of its first track with that handler, for the boxes the muxer cannot be asked
+// for. Every box around them grows; the samples do not move, so `in` must keep its movie
+// box after its media data. Throws when it does not.
+void addToFirstEntry(const std::filesystem::path& in, const std::filesystem::path& out,
+                     const std::string& handler, const std::vector<uint8_t>& boxes);
+
 } // namespace sample_entry_boxes

@@ -31,6 +31,30 @@ unsigned copiedCodecTag(const AVOutputFormat* format, const AVCodecParameters& p
     return 0;
 }
 
+// Whether the muxer, left to itself, would replace a tag we keep: for these codecs it
+// works one out from the codec parameters (a DV flavour from the picture size, DNxHR
+// from a profile the demuxer does not read without decoding) unless compliance is relaxed.
+bool muxerRetags(AVCodecID codec) {
+    return codec == AV_CODEC_ID_DVVIDEO || codec == AV_CODEC_ID_DNXHD ||
+           codec == AV_CODEC_ID_RAWVIDEO || codec == AV_CODEC_ID_H263 ||
+           codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG2VIDEO ||
+           av_get_bits_per_sample(codec) > 0;
+}
+
+// Stream side data the muxer writes as boxes of the sample description.
+constexpr AVPacketSideDataType keptSideData[] = {AV_PKT_DATA_MASTERING_DISPLAY_METADATA,
+                                                 AV_PKT_DATA_CONTENT_LIGHT_LEVEL};
+
+// Metadata keys not copied into the new file: the source's file type and brands, the
+// program that wrote the source, and a timecode, from which the muxer would make a track.
+bool keptMovieKey(const char* key) {
+    for (const char* own :
+         {"major_brand", "minor_version", "compatible_brands", "encoder", "timecode"})
+        if (std::strcmp(key, own) == 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 const char* muxerName(MovieFileType type) {
@@ -43,7 +67,8 @@ bool containerSupportsCodec(MovieFileType type, AVCodecID codec) {
 }
 
 MovieWriter::MovieWriter(const CreatedFile& output, MovieFileType type)
-    : m_url(output.path()), m_file(output.descriptor()) {
+    : m_url(output.path()), m_file(output.descriptor()),
+      m_quickTime(type == MovieFileType::QuickTimeMovie) {
     AVFormatContext* raw = nullptr;
     checkAv(avformat_alloc_output_context2(&raw, nullptr, muxerName(type), m_url.c_str()),
             outputFileContext);
@@ -86,14 +111,47 @@ int64_t MovieWriter::seekOut(void* opaque, int64_t offset, int whence) {
     return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
 }
 
-AVStream* MovieWriter::addStream(const AVCodecParameters* parameters, AVRational timeBase) {
+AVStream* MovieWriter::addStream(const AVStream* source) {
     AVStream* stream = avformat_new_stream(m_context.get(), nullptr);
     if (stream == nullptr)
         throw MediaError(outputFileContext, AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_copy(stream->codecpar, parameters), outputFileContext);
-    stream->codecpar->codec_tag = copiedCodecTag(m_context->oformat, *parameters);
-    stream->time_base = timeBase;
+    const AVCodecParameters& parameters = *source->codecpar;
+    checkAv(avcodec_parameters_copy(stream->codecpar, &parameters), outputFileContext);
+    stream->codecpar->codec_tag = copiedCodecTag(m_context->oformat, parameters);
+    // Only QuickTime names flavours by tag; an MPEG-4 file's muxer keeps its strict checks.
+    if (m_quickTime && stream->codecpar->codec_tag != 0 && muxerRetags(parameters.codec_id))
+        m_context->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    stream->time_base = source->time_base;
+    // The container's pixel aspect ('pasp') is what players of the source show; the codec
+    // parameters have only the bitstream's, if any. The muxer writes 'pasp' from the latter.
+    AVRational aspect = source->sample_aspect_ratio;
+    if (aspect.num <= 0 || aspect.den <= 0)
+        aspect = parameters.sample_aspect_ratio;
+    if (aspect.num > 0 && aspect.den > 0) {
+        stream->sample_aspect_ratio = aspect;
+        stream->codecpar->sample_aspect_ratio = aspect;
+    }
+    for (AVPacketSideDataType type : keptSideData) {
+        size_t size = 0;
+        const uint8_t* data = av_stream_get_side_data(source, type, &size);
+        if (data == nullptr || size == 0)
+            continue;
+        uint8_t* copy = av_stream_new_side_data(stream, type, size);
+        if (copy == nullptr)
+            throw MediaError(outputFileContext, AVERROR(ENOMEM));
+        std::memcpy(copy, data, size);
+    }
     return stream;
+}
+
+void MovieWriter::keepMovieMetadata(const AVDictionary* source) {
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(source, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+        if (!keptMovieKey(entry->key))
+            continue;
+        checkAv(av_dict_set(&m_context->metadata, entry->key, entry->value, 0), outputFileContext);
+        m_keyedMetadata = m_keyedMetadata || std::strchr(entry->key, '.') != nullptr;
+    }
 }
 
 AVStream* MovieWriter::addEncodedStream(const AVCodecContext* encoder) {
@@ -128,7 +186,14 @@ void MovieWriter::open() {
     // The library would hand our I/O context each packet as it comes (one system call a
     // sample: over half a million for a 2-hour file); the buffer is for gathering them.
     m_context->flush_packets = 0;
-    checkAv(avformat_write_header(m_context.get(), nullptr), outputFileContext);
+    AVDictionary* options = nullptr;
+    // Reverse-DNS keys survive only as QuickTime metadata keys ('mdta'); without them the
+    // classic user-data strings are what most readers of either container look for.
+    if (m_keyedMetadata)
+        av_dict_set(&options, "movflags", "+use_metadata_tags", 0);
+    const int status = avformat_write_header(m_context.get(), &options);
+    av_dict_free(&options);
+    checkAv(status, outputFileContext);
     // In the time bases the muxer settled on, which packets are written in.
     m_written.clear();
     for (unsigned i = 0; i < m_context->nb_streams; ++i)

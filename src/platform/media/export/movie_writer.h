@@ -29,13 +29,20 @@ public:
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
 
-    // A stream with a copy of these codec parameters. HEVC is tagged 'hvc1' (parameter
-    // sets in the sample description), which is what players of MPEG-4 files expect.
-    AVStream* addStream(const AVCodecParameters* parameters, AVRational timeBase);
+    // A stream whose samples are copied from `source`: its codec parameters, sample
+    // description tag, pixel aspect and mastering display and light level data. HEVC is
+    // tagged 'hvc1' (parameter sets in the sample description), which is what players of
+    // MPEG-4 files expect.
+    AVStream* addStream(const AVStream* source);
     // A stream for what this encoder makes, in the encoder's time base.
     AVStream* addEncodedStream(const AVCodecContext* encoder);
     // Writes the matrix into the track header.
     void setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix);
+
+    // The movie's metadata (creation time, title, location, camera make and model...) is
+    // taken from this source's, less what names the source file's own container or would
+    // make the muxer add a track. Call before open().
+    void keepMovieMetadata(const AVDictionary* source);
 
     // Writes the header; stream time bases may change here.
     void open();
@@ -62,8 +69,10 @@ private:
 
     std::filesystem::path m_url;
     int m_file;
+    bool m_quickTime;
     OutputFormatContext m_context;
     std::unique_ptr<AVIOContext, OutputDeleter> m_output;
     std::mutex m_mutex;
     std::vector<SampleCounter> m_written; // per stream
+    bool m_keyedMetadata = false;         // some keys are reverse-DNS ("com.apple...")
 };

@@ -78,8 +78,7 @@ std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const A
 // Adds the output stream of the track, described as its first source is.
 AVStream* addOutputStream(MovieWriter& writer, const CompositionTrack& track,
                           const AVStream& source, std::vector<CopiedRangeEnd>& ends) {
-    AVStream* output = writer.addStream(source.codecpar, source.time_base);
-    output->sample_aspect_ratio = source.sample_aspect_ratio;
+    AVStream* output = writer.addStream(&source);
     if (track.mediaType() == MediaType::Video) {
         if (std::optional<DisplayMatrix> matrix = outputMatrix(track, &source))
             writer.setDisplayMatrix(output, *matrix);
@@ -157,8 +156,11 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
     std::vector<std::vector<CopiedRangeEnd>> ends(written.size());
     for (size_t k = 0; k < written.size(); ++k) {
         const CompositionTrack& track = *written[k];
-        const AVStream* source =
-            sources.acquire(k, 0)->stream(track.segments().front().sourceTrackID);
+        const std::shared_ptr<ExportSource> first = sources.acquire(k, 0);
+        // A join's movie is described as its first clip.
+        if (k == 0)
+            writer.keepMovieMetadata(first->context()->metadata);
+        const AVStream* source = first->stream(track.segments().front().sourceTrackID);
         outputs.push_back(addOutputStream(writer, track, *source, ends[k]));
     }
     writer.open();

@@ -189,6 +189,12 @@ void exportReencoded(const ExportRequest& request, ExportProgress& progress,
         planVideo(*video, request.videoComposition ? &*request.videoComposition : nullptr);
 
     MovieWriter writer(request.output, request.fileType);
+    {
+        // A join's movie is described as its first clip.
+        const CompositionSegment& first = video->segments().front();
+        const ExportSource source(first.url, first.sourceTrackID, MediaType::Video);
+        writer.keepMovieMetadata(source.context()->metadata);
+    }
     const bool globalHeader = (writer.context()->oformat->flags & AVFMT_GLOBALHEADER) != 0;
     AVRational frameDuration;
     av_reduce(&frameDuration.num, &frameDuration.den, plan.frameDuration.value,
