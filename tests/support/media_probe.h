@@ -65,7 +65,7 @@ struct Stream {
 };
 
 struct File {
-    std::string majorBrand; // "qt  " for QuickTime, "isom" and kin for MPEG-4
+    std::string majorBrand;                      // "qt  " for QuickTime, "isom" and kin for MPEG-4
     std::map<std::string, std::string> metadata; // the movie's, by key
     std::vector<Stream> streams;
     std::vector<Packet> packets; // storage order, every stream

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -254,6 +255,108 @@ TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
         expectSameConfigurationBoxes(source, out);
         EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
     }
+}
+
+// What a movie says about itself other than its tracks: names of the source's own file
+// type, and the muxer's name for the program that wrote it.
+std::map<std::string, std::string> describingMetadata(const media_probe::File& file) {
+    std::map<std::string, std::string> kept = file.metadata;
+    for (const char* own : {"major_brand", "minor_version", "compatible_brands", "encoder"})
+        kept.erase(own);
+    return kept;
+}
+
+// A phone's QuickTime metadata keys and the classic user-data strings, into either
+// container; a join is described as its first clip, whatever the second says.
+TEST(PassthroughExport, KeepsTheFirstClipsMovieMetadata) {
+    struct Case {
+        std::vector<ExportPiece> pieces;
+        MovieFileType type;
+        const char* output;
+    };
+    const fs::path keyed = fixture("movie_metadata.mov");
+    const fs::path strings = fixture("udta_metadata.mp4");
+    for (const Case& c :
+         {Case{{{keyed, 0, 2}}, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{{{keyed, 1, 2}}, MovieFileType::MPEG4, "out.mp4"},
+          Case{{{strings, 0, 1}}, MovieFileType::MPEG4, "out.mp4"},
+          Case{{{strings, 0, 1}}, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{{{keyed, 1, 2}, {strings, 0, 1}}, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{{{strings, 1, 2}, {keyed, 0, 1}}, MovieFileType::MPEG4, "out.mp4"}}) {
+        const fs::path& first = c.pieces.front().file;
+        SCOPED_TRACE(first.filename().string() + " first of " + std::to_string(c.pieces.size()) +
+                     " to " + c.output);
+        const std::map<std::string, std::string> expected =
+            describingMetadata(media_probe::probe(first));
+        ASSERT_TRUE(expected.count("title") && expected.count("creation_time") &&
+                    expected.count("location"));
+        const std::map<std::string, std::string> kept = describingMetadata(
+            media_probe::probe(runPassthrough("passthrough_metadata", c.pieces, c.type, c.output)));
+        EXPECT_EQ(kept, expected);
+    }
+}
+
+// Mastering display and light level boxes, as a grading tool writes them, added to a PQ clip.
+fs::path masteredFixture() {
+    const fs::path out = scratchDirectory("passthrough_mastered_source") / "mastered.mov";
+    // Display primaries (G, B, R) and white point in 0.00002 units, luminance in 0.0001 cd/m2:
+    // a P3 display of 1000 cd/m2; content light level 1000 and frame average 400 cd/m2.
+    const std::vector<uint8_t> boxes = {
+        0,    0,    0,    32,   'm',  'd',  'c',  'v',  0x33, 0xC2, 0x86, 0xC4, 0x1D, 0x4C, 0x0B,
+        0xB8, 0x84, 0xD0, 0x3E, 0x80, 0x3D, 0x13, 0x40, 0x42, 0x00, 0x98, 0x96, 0x80, 0x00, 0x00,
+        0x00, 0x32, 0,    0,    0,    12,   'c',  'l',  'l',  'i',  0x03, 0xE8, 0x01, 0x90};
+    sample_entry_boxes::addToFirstEntry(fixture("hdr_pq.mov"), out, "vide", boxes);
+    return out;
+}
+
+// What a track says of its pictures besides the samples: a pixel aspect carried only by the
+// container (HDV 4:3, NTSC 32:27), colour, field order, HDR mastering data, and a sample
+// description tag that names a flavour of the codec (DNxHR 'AVdh', DV 'dvcp').
+TEST(PassthroughExport, KeepsEachVideoTracksPictureDescription) {
+    struct Case {
+        fs::path source;
+        double end;
+        MovieFileType type;
+        const char* output;
+    };
+    const fs::path mastered = masteredFixture();
+    for (const Case& c :
+         {Case{fixture("hdv_pasp.mov"), 1, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{fixture("hdv_pasp.mov"), 1, MovieFileType::MPEG4, "out.mp4"},
+          Case{fixture("ntsc_interlaced.mov"), 0.5, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{fixture("ntsc_interlaced.mov"), 0.5, MovieFileType::MPEG4, "out.mp4"},
+          Case{fixture("dnxhr.mov"), 0.6, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{fixture("dv_dvcp.mov"), 0.12, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{mastered, 1, MovieFileType::QuickTimeMovie, "out.mov"},
+          Case{mastered, 1, MovieFileType::MPEG4, "out.mp4"}}) {
+        SCOPED_TRACE(c.source.filename().string() + " to " + c.output);
+        const media_probe::File original = media_probe::probe(c.source);
+        const media_probe::Stream& from = original.streams[original.streamOf(AVMEDIA_TYPE_VIDEO)];
+        const fs::path out =
+            runPassthrough("passthrough_description", {{c.source, 0, c.end}}, c.type, c.output);
+        const media_probe::File copied = media_probe::probe(out);
+        const media_probe::Stream& to = copied.streams[copied.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(av_cmp_q(to.sampleAspect, from.sampleAspect), 0)
+            << to.sampleAspect.num << ":" << to.sampleAspect.den;
+        EXPECT_EQ(to.colorPrimaries, from.colorPrimaries);
+        EXPECT_EQ(to.colorTransfer, from.colorTransfer);
+        EXPECT_EQ(to.colorSpace, from.colorSpace);
+        EXPECT_EQ(to.masteringDisplay, from.masteringDisplay);
+        EXPECT_EQ(to.contentLightLevel, from.contentLightLevel);
+        // Field order and the flavour tags are QuickTime's; HEVC is always written 'hvc1'.
+        if (c.type == MovieFileType::QuickTimeMovie) {
+            EXPECT_EQ(to.fieldOrder, from.fieldOrder);
+            if (from.codec != "hevc")
+                EXPECT_EQ(to.tag, from.tag);
+        }
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+    }
+    // The fixtures carry what they are for.
+    const media_probe::File hdv = media_probe::probe(fixture("hdv_pasp.mov"));
+    EXPECT_EQ(av_cmp_q(hdv.streams[hdv.streamOf(AVMEDIA_TYPE_VIDEO)].sampleAspect, {4, 3}), 0);
+    const media_probe::File hdr = media_probe::probe(mastered);
+    EXPECT_FALSE(hdr.streams[hdr.streamOf(AVMEDIA_TYPE_VIDEO)].masteringDisplay.empty());
+    EXPECT_FALSE(hdr.streams[hdr.streamOf(AVMEDIA_TYPE_VIDEO)].contentLightLevel.empty());
 }
 
 // An AAC frame decodes right only after the one before it, so every range keeps its first

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -69,6 +70,26 @@ TEST(ReencodeExport, EncodesH264HighAndAacAtTheCompositionsConstantRate) {
     const std::vector<media_probe::Packet> sound = probed.packetsOf(audio.index);
     EXPECT_NEAR(sound.back().endSeconds(), 4.0, 0.03);
     EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+}
+
+// The movie is described as its first clip: its creation time, title, location and camera
+// keys, and none of the second clip's.
+TEST(ReencodeExport, KeepsTheFirstClipsMovieMetadata) {
+    const fs::path first = fixture("movie_metadata.mov");
+    const Composition composition =
+        compositionOfPieces({{first, 0, 1}, {fixture("udta_metadata.mp4"), 0, 1}});
+    const media_probe::File probed = media_probe::probe(
+        exportPlainly(composition, {320, 240}, CMTime::make(1000, 30000), "reencode_metadata"));
+    std::map<std::string, std::string> expected = media_probe::probe(first).metadata;
+    ASSERT_TRUE(expected.count("com.apple.quicktime.make"));
+    for (const char* own : {"major_brand", "minor_version", "compatible_brands", "encoder"})
+        expected.erase(own);
+    for (const auto& [key, value] : expected) {
+        const auto kept = probed.metadata.find(key);
+        ASSERT_NE(kept, probed.metadata.end()) << key;
+        EXPECT_EQ(kept->second, value) << key;
+    }
+    EXPECT_EQ(probed.metadata.at("title"), "Harbour at dawn");
 }
 
 TEST(ReencodeExport, DrawsEachSegmentWithItsOwnLayerTransform) {
