@@ -137,9 +137,14 @@ std::unique_ptr<ExportSession> makeSession(const Composition& composition,
             {renderSize, outputFrameDuration(first.fps), composed.instructions});
     const MovieFileType type = fileTypeFor(destination);
     const std::vector<MovieFileType>& supported = session->supportedFileTypes();
+    // Names the other container, which holds what this one refuses.
     if (std::find(supported.begin(), supported.end(), type) == supported.end())
-        throw ToolError(QT_TRANSLATE_NOOP(
-            "ToolError", "This video can’t be exported to the selected container. Try MOV."));
+        throw ToolError(
+            type == MovieFileType::QuickTimeMovie
+                ? QT_TRANSLATE_NOOP("ToolError",
+                                    "This video can’t be exported to the selected container. Try MP4.")
+                : QT_TRANSLATE_NOOP("ToolError",
+                                    "This video can’t be exported to the selected container. Try MOV."));
     session->setOutputFileType(type);
     session->setTimeRange(CMTimeRange::make(CMTime::zero(), composed.duration));
     return session;

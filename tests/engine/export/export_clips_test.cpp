@@ -179,6 +179,19 @@ TEST_F(ExportClips, FailsWithTheToolsMessagesAndLeavesNothing) {
          {clip("export_pcm.mov")},
          "out.mp4",
          "This video can’t be exported to the selected container. Try MOV."},
+        // QuickTime's muxer refuses these codecs, which only MPEG-4 files carry.
+        {"Opus audio into QuickTime",
+         {clip("opus.mp4", 0, 2)},
+         "out.mov",
+         "This video can’t be exported to the selected container. Try MP4."},
+        {"FLAC audio into QuickTime",
+         {clip("flac.mp4", 0, 2)},
+         "out.mov",
+         "This video can’t be exported to the selected container. Try MP4."},
+        {"AV1 video into QuickTime",
+         {clip("av1.mp4", 0, 2)},
+         "out.mov",
+         "This video can’t be exported to the selected container. Try MP4."},
     };
     for (const Case& c : cases) {
         try {
@@ -193,6 +206,8 @@ TEST_F(ExportClips, FailsWithTheToolsMessagesAndLeavesNothing) {
     // The same movie goes into its own container.
     EXPECT_NO_THROW(
         TrimEngine::exportClips({clip("export_pcm.mov")}, m_folder / "pcm.mov", false, {}));
+    EXPECT_NO_THROW(
+        TrimEngine::exportClips({clip("flac.mp4", 0, 2)}, m_folder / "flac.mp4", false, {}));
 }
 
 TEST_F(ExportClips, PlatformFailuresPassThroughUnwrapped) {

@@ -62,6 +62,13 @@ const char* muxerName(MovieFileType type) {
 }
 
 bool containerSupportsCodec(MovieFileType type, AVCodecID codec) {
+    // The QuickTime muxer knows these codecs' tags (it reads them) but writes them only into
+    // MPEG-4 files, refusing the header with a bare "Invalid argument".
+    if (type == MovieFileType::QuickTimeMovie)
+        for (AVCodecID mpeg4Only : {AV_CODEC_ID_VP9, AV_CODEC_ID_AV1, AV_CODEC_ID_OPUS,
+                                    AV_CODEC_ID_FLAC, AV_CODEC_ID_TRUEHD})
+            if (codec == mpeg4Only)
+                return false;
     const AVOutputFormat* format = av_guess_format(muxerName(type), nullptr, nullptr);
     return format != nullptr && avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
 }
@@ -121,6 +128,10 @@ AVStream* MovieWriter::addStream(const AVStream* source) {
     // Only QuickTime names flavours by tag; an MPEG-4 file's muxer keeps its strict checks.
     if (m_quickTime && stream->codecpar->codec_tag != 0 && muxerRetags(parameters.codec_id))
         m_context->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    // FFmpeg 5.1 writes FLAC into MPEG-4 ('fLaC' with its 'dfLa' box, as the published
+    // mapping has it) only when told experimental features are welcome.
+    if (!m_quickTime && parameters.codec_id == AV_CODEC_ID_FLAC)
+        m_context->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     stream->time_base = source->time_base;
     // The container's pixel aspect ('pasp') is what players of the source show; the codec
     // parameters have only the bitstream's, if any. The muxer writes 'pasp' from the latter.

@@ -229,7 +229,8 @@ TEST(PassthroughExport, CopiesEachFormatWithItsOwnTagAndParameters) {
                           Case{"prores_proxy.mov", MovieFileType::QuickTimeMovie, "out.mov"},
                           Case{"prores_4444.mov", MovieFileType::QuickTimeMovie, "out.mov"},
                           Case{"vp9.mp4", MovieFileType::MPEG4, "out.mp4"},
-                          Case{"av1.mp4", MovieFileType::MPEG4, "out.mp4"}}) {
+                          Case{"av1.mp4", MovieFileType::MPEG4, "out.mp4"},
+                          Case{"flac.mp4", MovieFileType::MPEG4, "out.mp4"}}) {
         SCOPED_TRACE(std::string(c.source) + " to " + c.output);
         const fs::path source = fixture(c.source);
         const media_probe::File original = media_probe::probe(source);
