@@ -27,9 +27,7 @@ void InspectedTracks::remember(const fs::path& url, const Asset& asset) {
     const std::optional<FileIdentity> identity = asset.input().identity();
     if (!identity || asset.videoTracks().empty())
         return;
-    Entry entry{url, *identity, {asset.videoTracks().front(), std::nullopt}};
-    if (!asset.audioTracks().empty())
-        entry.tracks.audio = asset.audioTracks().front();
+    Entry entry{url, *identity, {asset.videoTracks().front(), asset.audioTracks()}};
     const std::lock_guard lock(guard);
     std::erase_if(entries, [&](const Entry& kept) { return kept.url == url; });
     if (entries.size() == capacity)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 // The tracks that inspection found in the files it opened lately, by name and identity.
 // An export of a clip inspected moments ago takes them from here instead of opening and
@@ -14,11 +15,11 @@ namespace InspectedTracks {
 
 struct Tracks {
     AssetTrack video;
-    std::optional<AssetTrack> audio; // the first audio track, when there is one
+    std::vector<AssetTrack> audio; // every audio track, in file order
 };
 
-// Keeps the first video and audio track of `asset`, opened from `url`, as the file was
-// when opened. An asset without video is not kept.
+// Keeps the first video track and the audio tracks of `asset`, opened from `url`, as the
+// file was when opened. An asset without video is not kept.
 void remember(const std::filesystem::path& url, const Asset& asset);
 
 // The tracks kept for the file `url` names now, if it is still the file they came from.

@@ -35,7 +35,8 @@ void waitForTheClockToTick() {
 
 TEST(InspectedTracks, AnUnchangedFileGivesTheTracksItsInspectionFound) {
     const fs::path folder = scratchDirectory("inspected_tracks_unchanged");
-    for (const char* name : {"gop2_9s.mp4", "no_audio.mp4", "export_late_audio.mp4"}) {
+    for (const char* name : {"gop2_9s.mp4", "no_audio.mp4", "export_late_audio.mp4",
+                             "three_audio.mp4"}) {
         SCOPED_TRACE(name);
         const fs::path file = folder / name;
         fs::copy_file(fixture(name), file);
@@ -45,9 +46,9 @@ TEST(InspectedTracks, AnUnchangedFileGivesTheTracksItsInspectionFound) {
         ASSERT_TRUE(kept.has_value());
         const Asset opened = Asset::open(file);
         expectSameTrack(kept->video, opened.videoTracks().front());
-        ASSERT_EQ(kept->audio.has_value(), !opened.audioTracks().empty());
-        if (kept->audio)
-            expectSameTrack(*kept->audio, opened.audioTracks().front());
+        ASSERT_EQ(kept->audio.size(), opened.audioTracks().size());
+        for (size_t i = 0; i < kept->audio.size(); ++i)
+            expectSameTrack(kept->audio[i], opened.audioTracks()[i]);
         // Another name for the same file is opened afresh: the tracks name the file they
         // came from.
         const fs::path link = folder / (std::string("link-") + name);

@@ -111,6 +111,9 @@ File probe(const std::filesystem::path& file) {
         if (st->duration != AV_NOPTS_VALUE)
             stream.duration = st->duration * av_q2d(st->time_base);
         stream.realFrameRate = st->r_frame_rate;
+        for (const AVDictionaryEntry* entry = nullptr;
+             (entry = av_dict_get(st->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr;)
+            stream.metadata[entry->key] = entry->value;
         size_t size = 0;
         if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
             matrix != nullptr && size >= 36) {

@@ -62,6 +62,7 @@ struct Stream {
     // Mastering display and light level data ('mdcv', 'clli'), as the demuxer read them.
     std::vector<uint8_t> masteringDisplay;
     std::vector<uint8_t> contentLightLevel;
+    std::map<std::string, std::string> metadata; // the track's: "language", "handler_name"
 };
 
 struct File {

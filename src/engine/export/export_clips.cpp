@@ -52,10 +52,7 @@ InspectedTracks::Tracks sourceTracks(const fs::path& url) {
         const Asset asset = Asset::open(url);
         if (asset.videoTracks().empty())
             throw ToolError(QT_TRANSLATE_NOOP("ToolError", "A video source is unavailable."));
-        InspectedTracks::Tracks tracks{asset.videoTracks().front(), std::nullopt};
-        if (!asset.audioTracks().empty())
-            tracks.audio = asset.audioTracks().front();
-        return tracks;
+        return InspectedTracks::Tracks{asset.videoTracks().front(), asset.audioTracks()};
     } catch (const MediaError& error) {
         throw error.inFile(url.filename().string());
     }
@@ -77,19 +74,35 @@ MovieFileType fileTypeFor(const fs::path& destination) {
                                                     : MovieFileType::MPEG4;
 }
 
-// The clip's video, and its audio where the audio track covers the clip's range, placed at
-// `at` on the output's tracks.
-void appendClip(CompositionTrack& video, CompositionTrack* audio, const TrimClip& clip,
-                const CMTime& at) {
-    const InspectedTracks::Tracks tracks = sourceTracks(clip.url);
+// The clip's video, and each of its audio tracks that has an output track where it covers
+// the clip's range, placed at `at` on the output's tracks.
+void appendClip(CompositionTrack& video, const std::vector<CompositionTrack*>& audio,
+                const TrimClip& clip, const InspectedTracks::Tracks& tracks, const CMTime& at) {
     const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);
     video.insertTimeRange(clipRange, tracks.video, at);
-    if (!tracks.audio || audio == nullptr)
-        return;
-    const AssetTrack& sound = *tracks.audio;
-    const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
-    if (overlap.isValid() && overlap.duration > CMTime::zero())
-        audio->insertTimeRange(overlap, sound, at + (overlap.start - clipRange.start));
+    for (size_t i = 0; i < audio.size() && i < tracks.audio.size(); ++i) {
+        const AssetTrack& sound = tracks.audio[i];
+        const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
+        if (overlap.isValid() && overlap.duration > CMTime::zero())
+            audio[i]->insertTimeRange(overlap, sound, at + (overlap.start - clipRange.start));
+    }
+}
+
+// How many audio tracks a copy writes: the first, and each later one that every clip has
+// in the first clip's format (a track of its own per clip would not line up, and one clip's
+// sound would go missing from it). A re-encode mixes the first only.
+size_t copiedAudioTracks(const std::vector<InspectedTracks::Tracks>& clips, bool reencode) {
+    size_t count = 1;
+    if (reencode)
+        return count;
+    const std::vector<AssetTrack>& first = clips.front().audio;
+    while (count < first.size() &&
+           std::all_of(clips.begin(), clips.end(), [&](const InspectedTracks::Tracks& clip) {
+               return clip.audio.size() > count &&
+                      clip.audio[count].formatDescriptions == first[count].formatDescriptions;
+           }))
+        ++count;
+    return count;
 }
 
 // What the composition of the clips came to: its length and, for a re-encode, how each
@@ -99,20 +112,28 @@ struct ComposedClips {
     std::vector<VideoCompositionInstruction> instructions;
 };
 
-// The clips one after the other on one video track and one audio track.
+// The clips one after the other on one video track and their audio tracks.
 ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>& clips,
                            bool reencode, const CGSize& renderSize, const std::stop_token& stop) {
+    std::vector<InspectedTracks::Tracks> sources;
+    for (const TrimClip& clip : clips) {
+        throwIfCancelled(stop);
+        sources.push_back(sourceTracks(clip.url));
+    }
     CompositionTrack* video = composition.addMutableTrack(MediaType::Video, 0);
     if (video == nullptr)
         throw ToolError(QT_TRANSLATE_NOOP("ToolError", "Couldn’t create the output video track."));
     // Re-encoding bakes each clip's orientation into the pixels.
     video->setPreferredTransform(reencode ? CGAffineTransform::identity()
                                           : clips.front().transform);
-    CompositionTrack* audio = composition.addMutableTrack(MediaType::Audio, 0);
+    std::vector<CompositionTrack*> audio{composition.addMutableTrack(MediaType::Audio, 0)};
+    for (size_t i = audio.size(); i < copiedAudioTracks(sources, reencode); ++i)
+        audio.push_back(composition.addAudioTrack());
     ComposedClips composed{CMTime::zero(), {}};
-    for (const TrimClip& clip : clips) {
+    for (size_t k = 0; k < clips.size(); ++k) {
+        const TrimClip& clip = clips[k];
         throwIfCancelled(stop);
-        appendClip(*video, audio, clip, composed.duration);
+        appendClip(*video, audio, clip, sources[k], composed.duration);
         const CMTime length = clip.end - clip.start;
         if (reencode)
             composed.instructions.push_back(

@@ -29,7 +29,10 @@ protected:
     void TearDown() override { unsetenv("TMPDIR"); }
 
     TrimClip clip(const std::string& name, double start = -1, double end = -1) {
-        TrimClip clip = TrimEngine::inspect(fixture(name));
+        return clipOf(fixture(name), start, end);
+    }
+    TrimClip clipOf(const fs::path& file, double start = -1, double end = -1) {
+        TrimClip clip = TrimEngine::inspect(file);
         for (const CMTime& keyframe : clip.keyframes) {
             if (keyframe.seconds() == start)
                 clip.start = keyframe;
@@ -80,6 +83,81 @@ TEST_F(ExportClips, PassthroughLaysTheRangesEndToEndWithTheFirstClipsTransform) 
     for (const auto& [fraction, text] : reports.seen) {
         EXPECT_TRUE(fraction.has_value());
         EXPECT_EQ(text, "Copying original media…");
+    }
+}
+
+// A clip with a second sound track (another language, a second microphone) keeps it, with
+// each track's language and name, cut to the same range; a join keeps it only when every
+// clip has one of the same format, as one clip's part would be missing from it otherwise.
+TEST_F(ExportClips, KeepsTheAudioTracksEveryClipHas) {
+    const FixtureVariant twin{"twin", {{"PLONTRIM_FIXTURE_PATTERN", "smptebars"}}};
+    const FixtureVariant single{"single", {{"PLONTRIM_FIXTURE_AUDIO_TRACKS", "1"}}};
+    const auto variantClip = [&](const FixtureVariant& variant, double start, double end) {
+        return clipOf(fixture("audio_languages.mov", variant), start, end);
+    };
+    struct Case {
+        const char* name;
+        std::vector<TrimClip> clips;
+        const char* destination;
+        size_t tracks;
+    };
+    const Case cases[] = {
+        {"one clip", {clip("audio_languages.mov", 1, 3)}, "one.mp4", 2},
+        {"one clip into QuickTime", {clip("audio_languages.mov", 0, 2)}, "one.mov", 2},
+        {"a join of two with both",
+         {clip("audio_languages.mov", 0, 2), variantClip(twin, 1, 3)},
+         "both.mov",
+         2},
+        {"a join with a clip without the second",
+         {clip("audio_languages.mov", 0, 2), variantClip(single, 1, 3)},
+         "without.mp4",
+         1},
+        {"a join whose first clip lacks it",
+         {variantClip(single, 0, 1), clip("audio_languages.mov", 1, 3)},
+         "first_without.mp4",
+         1},
+    };
+    const media_probe::File source = media_probe::probe(fixture("audio_languages.mov"));
+    std::vector<int> sourceAudio;
+    for (const media_probe::Stream& stream : source.streams)
+        if (stream.type == AVMEDIA_TYPE_AUDIO)
+            sourceAudio.push_back(stream.index);
+    ASSERT_EQ(sourceAudio.size(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double length = 0;
+        for (const TrimClip& piece : c.clips)
+            length += (piece.end - piece.start).seconds();
+        const fs::path written =
+            TrimEngine::exportClips(c.clips, m_folder / c.destination, false, {});
+        const media_probe::File out = media_probe::probe(written);
+        std::vector<const media_probe::Stream*> audio;
+        for (const media_probe::Stream& stream : out.streams)
+            if (stream.type == AVMEDIA_TYPE_AUDIO)
+                audio.push_back(&stream);
+        ASSERT_EQ(audio.size(), c.tracks);
+        for (size_t j = 0; j < audio.size(); ++j) {
+            SCOPED_TRACE("audio track " + std::to_string(j));
+            const media_probe::Stream& from = source.streams[sourceAudio[j]];
+            EXPECT_EQ(audio[j]->channels, from.channels);
+            EXPECT_EQ(audio[j]->metadata.at("language"), from.metadata.at("language"));
+            EXPECT_EQ(audio[j]->metadata.at("handler_name"), from.metadata.at("handler_name"));
+            const std::vector<media_probe::Packet> packets = out.packetsOf(audio[j]->index);
+            ASSERT_FALSE(packets.empty());
+            EXPECT_NEAR(packets.back().endSeconds(), length, 0.05);
+            // A single clip's track is a run of its source track's packets.
+            if (c.clips.size() == 1) {
+                const std::vector<media_probe::Packet> own = source.packetsOf(from.index);
+                const auto first = std::find_if(own.begin(), own.end(), [&](const auto& p) {
+                    return p.hash == packets.front().hash;
+                });
+                ASSERT_NE(first, own.end());
+                ASSERT_LE(packets.size(), static_cast<size_t>(own.end() - first));
+                for (size_t i = 0; i < packets.size(); ++i)
+                    EXPECT_EQ(packets[i].hash, first[static_cast<std::ptrdiff_t>(i)].hash) << i;
+            }
+        }
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(written), "");
     }
 }
 

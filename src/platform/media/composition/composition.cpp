@@ -86,6 +86,12 @@ Composition& Composition::operator=(const Composition& other) {
 CompositionTrack* Composition::addMutableTrack(MediaType mediaType, int preferredTrackID) {
     if (mediaType == MediaType::Other || find(mediaType) != nullptr)
         return nullptr;
+    return addTrack(mediaType, preferredTrackID);
+}
+
+CompositionTrack* Composition::addAudioTrack() { return addTrack(MediaType::Audio, 0); }
+
+CompositionTrack* Composition::addTrack(MediaType mediaType, int preferredTrackID) {
     auto taken = [&](int id) {
         return std::any_of(m_tracks.begin(), m_tracks.end(),
                            [&](const auto& track) { return track->trackID() == id; });

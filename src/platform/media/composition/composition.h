@@ -61,8 +61,8 @@ private:
     std::vector<CompositionSegment> m_segments;
 };
 
-// A timeline assembled from ranges of source tracks: at most one video track and one
-// audio track, which is what the export writes. Copying a composition copies its tracks.
+// A timeline assembled from ranges of source tracks: at most one video track and any number
+// of audio tracks, which is what the export writes. Copying a composition copies its tracks.
 class Composition {
 public:
     Composition() = default;
@@ -75,9 +75,12 @@ public:
     // the type is neither video nor audio). A preferred ID of 0 lets the composition
     // choose; a taken ID is replaced by a free one.
     CompositionTrack* addMutableTrack(MediaType mediaType, int preferredTrackID = 0);
+    // One more audio track after those there are, under a free ID: for the second and later
+    // audio tracks of the sources.
+    CompositionTrack* addAudioTrack();
 
     CompositionTrack* videoTrack() const { return find(MediaType::Video); }
-    CompositionTrack* audioTrack() const { return find(MediaType::Audio); }
+    CompositionTrack* audioTrack() const { return find(MediaType::Audio); } // the first
     std::vector<const CompositionTrack*> tracks() const;
 
     // From zero to the end of the longest track.
@@ -89,6 +92,7 @@ public:
 
 private:
     CompositionTrack* find(MediaType mediaType) const;
+    CompositionTrack* addTrack(MediaType mediaType, int preferredTrackID);
 
     std::vector<std::unique_ptr<CompositionTrack>> m_tracks;
 };

@@ -142,6 +142,13 @@ AVStream* MovieWriter::addStream(const AVStream* source) {
         stream->sample_aspect_ratio = aspect;
         stream->codecpar->sample_aspect_ratio = aspect;
     }
+    // The track's language and handler name (how players list a second audio track), and
+    // whatever else it says of itself, less the timecode the muxer would make a track from
+    // and the program that wrote it.
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(source->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr)
+        if (std::strcmp(entry->key, "timecode") != 0 && std::strcmp(entry->key, "encoder") != 0)
+            checkAv(av_dict_set(&stream->metadata, entry->key, entry->value, 0), outputFileContext);
     for (AVPacketSideDataType type : keptSideData) {
         size_t size = 0;
         const uint8_t* data = av_stream_get_side_data(source, type, &size);

@@ -30,7 +30,8 @@ public:
     MovieWriter& operator=(const MovieWriter&) = delete;
 
     // A stream whose samples are copied from `source`: its codec parameters, sample
-    // description tag, pixel aspect and mastering display and light level data. HEVC is
+    // description tag, language and handler name, pixel aspect and mastering display and
+    // light level data. HEVC is
     // tagged 'hvc1' (parameter sets in the sample description), which is what players of
     // MPEG-4 files expect.
     AVStream* addStream(const AVStream* source);

@@ -30,6 +30,15 @@ TEST(Composition, HoldsOneTrackOfEachMediaType) {
     EXPECT_EQ(composition.addMutableTrack(MediaType::Other, 0), nullptr);
     EXPECT_EQ(composition.videoTrack(), video);
     EXPECT_EQ(composition.audioTrack(), audio);
+    // Further audio tracks come after the first, each under an ID of its own.
+    CompositionTrack* second = composition.addAudioTrack();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->mediaType(), MediaType::Audio);
+    EXPECT_NE(second->trackID(), audio->trackID());
+    EXPECT_NE(second->trackID(), video->trackID());
+    EXPECT_EQ(composition.audioTrack(), audio);
+    EXPECT_EQ(composition.tracks().size(), 3u);
+    EXPECT_EQ(composition.tracks().back(), second);
 }
 
 TEST(Composition, InsertedRangesLieEndToEndAndGiveTheTimeRange) {
