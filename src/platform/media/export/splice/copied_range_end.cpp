@@ -52,8 +52,38 @@ bool seekBefore(ExportSource& source, int64_t startTs, int64_t endTs, Packet& fi
     return false;
 }
 
+// The packet's timing, flags and place in the file, without its bytes.
+Packet withoutData(AVPacket* packet) {
+    Packet kept = makePacket();
+    checkAv(av_packet_copy_props(kept.get(), packet), "reading the end of a range");
+    av_packet_unref(packet);
+    return kept;
+}
+
+// Gives the tail's packets their bytes, read again from the sync sample the scan started
+// at: they are the stored samples at those places in the file, in the same order.
+bool readTailData(ExportSource& source, int64_t startTs, int64_t endTs, RangeTail& tail) {
+    Packet packet = makePacket();
+    if (!seekBefore(source, startTs, endTs, packet))
+        return false;
+    size_t next = 0;
+    do {
+        AVPacket* wanted = tail.packets[next].get();
+        if (packet->pos == wanted->pos && packet->dts == wanted->dts) {
+            av_packet_unref(wanted);
+            av_packet_move_ref(wanted, packet.get());
+            ++next;
+        } else {
+            av_packet_unref(packet.get());
+        }
+    } while (next < tail.packets.size() && source.read(packet.get()));
+    return next == tail.packets.size();
+}
+
 // Mirrors how the copy decides where a range ends: the first sync sample shown at or
-// after the end, then the pictures stored after it that are shown within the range.
+// after the end, then the pictures stored after it that are shown within the range. The
+// scan keeps only the packets' timing (a GOP of large samples would be hundreds of
+// megabytes); the bytes are read again only for a range whose end depends on them.
 RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs) {
     RangeTail tail;
     Packet packet = makePacket();
@@ -69,8 +99,7 @@ RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs) {
             // Hidden by the source's edit list: never copied, but perhaps a reference of
             // what is decoded after it.
             if (!tail.endKey) {
-                tail.packets.push_back(makePacket());
-                av_packet_move_ref(tail.packets.back().get(), packet.get());
+                tail.packets.push_back(withoutData(packet.get()));
             } else {
                 av_packet_unref(packet.get());
             }
@@ -91,11 +120,12 @@ RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs) {
             av_packet_unref(packet.get());
             continue;
         }
-        tail.packets.push_back(makePacket());
-        av_packet_move_ref(tail.packets.back().get(), packet.get());
+        tail.packets.push_back(withoutData(packet.get()));
     } while (source.read(packet.get()));
     if (tail.endKey && *tail.endKey + 1 == tail.packets.size())
         tail.endKey.reset(); // nothing shown in the range depends on it
+    if (tail.endKey && !readTailData(source, startTs, endTs, tail))
+        throw MediaError("reading the end of a range again", AVERROR_INVALIDDATA);
     if (!tail.endKey)
         tail.packets.clear();
     return tail;
