@@ -8,7 +8,7 @@
 
 void applyProcessSettings() {
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
 #endif
     std::setlocale(LC_NUMERIC, "C");
 }

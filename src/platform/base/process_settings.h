@@ -5,11 +5,13 @@
 // locale from the environment) and before the first player; the others first thing.
 // Library code never makes them, so a library does not change the process it runs in.
 //
-// - Large allocations stay mapped on their own. The sample tables of a long file (the
-//   demuxer's index, the muxer's: a few to tens of megabytes) grow by reallocation; once a
-//   table of that size has been freed, glibc's adaptive threshold would serve such blocks
-//   from the heap, where each growth leaves a hole behind, and an inspection followed by an
-//   export would peak at half as much again. A fixed threshold keeps them grown in place
-//   and returned when freed.
+// - Allocations of 8 MiB and more stay mapped on their own. The sample tables of a long
+//   file (the demuxer's index, the muxer's: a few to tens of megabytes) grow by
+//   reallocation; once a table of that size has been freed, glibc's adaptive threshold
+//   would serve such blocks from the heap, where each growth leaves a hole behind, and an
+//   inspection followed by an export would peak at half as much again. A fixed threshold
+//   keeps them grown in place and returned when freed. It is not lower because every
+//   sample read is one allocation of its size: a file of megabyte samples (lossless or
+//   intra masters) would map, fault in and unmap each one, doubling a copy's time.
 // - Numbers are formatted the C way (LC_NUMERIC "C"): libmpv refuses to start otherwise.
 void applyProcessSettings();
