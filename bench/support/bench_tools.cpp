@@ -72,7 +72,8 @@ void shell(const std::string& script) {
 // A short segment is encoded and then copied end to end: far quicker than encoding the
 // whole length, and the result has the same structure.
 fs::path makeMedia(const fs::path& folder, const std::string& name, const std::string& size,
-                   const std::string& rateControl, int segmentSeconds, int copies) {
+                   const std::string& rateControl, int segmentSeconds, int copies,
+                   const std::string& pictureFilters) {
     const fs::path target = folder / name;
     if (fs::exists(target))
         return target;
@@ -81,9 +82,9 @@ fs::path makeMedia(const fs::path& folder, const std::string& name, const std::s
     const std::string segment = (folder / ("segment-" + name)).string();
     const std::string list = (folder / ("list-" + name + ".txt")).string();
     const std::string partial = (folder / ("partial-" + name)).string();
-    shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=" + size +
-          ":rate=30:duration=" + std::to_string(segmentSeconds) +
-          " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" +
+    shell("ffmpeg -v error -nostdin -y -f lavfi -i \"testsrc2=size=" + size +
+          ":rate=30:duration=" + std::to_string(segmentSeconds) + pictureFilters +
+          "\" -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" +
           std::to_string(segmentSeconds) +
           " -c:v libx264 -preset ultrafast -g 60 -keyint_min 60 -sc_threshold 0 "
           "-pix_fmt yuv420p " +

@@ -25,9 +25,11 @@ void shell(const std::string& script);
 
 // A long H.264 + AAC file in `folder`, made once: a short segment is encoded and then
 // copied end to end, far quicker than encoding the whole length, with the same structure.
+// `pictureFilters` (",noise=...") follow the test picture's source.
 std::filesystem::path makeMedia(const std::filesystem::path& folder, const std::string& name,
                                 const std::string& size, const std::string& rateControl,
-                                int segmentSeconds, int copies);
+                                int segmentSeconds, int copies,
+                                const std::string& pictureFilters = "");
 
 double median(std::vector<double> values);
 
