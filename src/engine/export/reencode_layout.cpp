@@ -3,8 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+double pixelAspect(const TrimClip& clip) {
+    if (clip.videoFormats.empty())
+        return 1;
+    const FormatDescriptionContent& format = clip.videoFormats.front().content();
+    if (format.sampleAspectNum <= 0 || format.sampleAspectDen <= 0)
+        return 1;
+    return static_cast<double>(format.sampleAspectNum) / format.sampleAspectDen;
+}
+
 CGRect displayedBox(const TrimClip& clip) {
-    return clip.transform.apply(CGRect::make(0, 0, clip.size.width, clip.size.height));
+    return clip.transform.apply(
+        CGRect::make(0, 0, clip.size.width * pixelAspect(clip), clip.size.height));
 }
 
 CGSize outputFrameSize(const TrimClip& first) {
@@ -27,7 +37,10 @@ CGAffineTransform layerTransform(const TrimClip& clip, const CGSize& renderSize)
     const double w = box.width();
     const double h = box.height();
     const double scale = std::min(renderSize.width / w, renderSize.height / h);
-    CGAffineTransform m = clip.transform;
+    // Stored pixels are widened to their shown shape first: the track matrix applies to
+    // the picture as shown.
+    CGAffineTransform m =
+        CGAffineTransform::concat(CGAffineTransform::scale(pixelAspect(clip), 1), clip.transform);
     m = CGAffineTransform::concat(m, CGAffineTransform::translation(-box.minX(), -box.minY()));
     m = CGAffineTransform::concat(m, CGAffineTransform::scale(scale, scale));
     m = CGAffineTransform::concat(

@@ -393,6 +393,39 @@ TEST_F(ExportClips, ReencodingFitsEveryClipIntoTheFirstClipsUprightFrame) {
         EXPECT_EQ(report.second, "Re-encoding video…");
 }
 
+// Clips whose pixels are not square (HDV 4:3, NTSC 32:27) are laid out by their shown
+// shape: first, they give a square-pixel frame of that shape; later, they are fitted by it.
+TEST_F(ExportClips, ReencodingDrawsEveryClipAtItsShownShape) {
+    struct Case {
+        std::vector<TrimClip> clips;
+        const char* name;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {{clip("hdv_pasp.mov", 0, 1)}, "hdv.mp4", 1920, 1080},
+        {{clip("ntsc_interlaced.mov", 0, 0.5)}, "ntsc.mp4", 852, 480},
+        {{clip("gop2_9s.mp4", 0, 2), clip("hdv_pasp.mov", 0, 1)}, "join.mp4", 320, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path written = TrimEngine::exportClips(c.clips, m_folder / c.name, true, {});
+        const media_probe::File out = media_probe::probe(written);
+        const media_probe::Stream& video = out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        EXPECT_TRUE(video.sampleAspect.num == 0 || av_cmp_q(video.sampleAspect, {1, 1}) == 0)
+            << video.sampleAspect.num << ":" << video.sampleAspect.den;
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(written), "");
+    }
+    // The 16:9 clip after a 4:3 one is drawn 320x180, with bars of 30 rows above and below.
+    const media_probe::Decoded decoded = media_probe::decodeVideo(m_folder / "join.mp4", {75});
+    ASSERT_EQ(decoded.pictures.size(), 1u);
+    const media_probe::Picture& second = decoded.pictures[0];
+    EXPECT_LT(second.meanLuma(0, 0, 320, 26), 20);
+    EXPECT_GT(second.meanLuma(0, 34, 320, 206), 40);
+    EXPECT_LT(second.meanLuma(0, 214, 320, 240), 20);
+}
+
 TEST_F(ExportClips, ReencodingAnOddFirstClipLosesOneRow) {
     const fs::path written =
         TrimEngine::exportClips({clip("export_odd_769.mp4")}, m_folder / "odd.mp4", true, {});

@@ -47,6 +47,79 @@ TEST(ReencodeLayout, OutputFrameIsTheFirstClipsUprightSizeMadeEven) {
     }
 }
 
+TrimClip clipWithPixelAspect(CGSize size, int num, int den) {
+    TrimClip clip = clipOf(size);
+    FormatDescriptionContent format;
+    format.mediaType = MediaType::Video;
+    format.width = static_cast<int>(size.width);
+    format.height = static_cast<int>(size.height);
+    format.sampleAspectNum = num;
+    format.sampleAspectDen = den;
+    clip.videoFormats = {CMFormatDescription(format)};
+    return clip;
+}
+
+// Stored sizes of non-square pixels are shown wider or narrower: the frame takes the shown
+// size and is square-pixel, and every clip is fitted and centred by its shown size.
+TEST(ReencodeLayout, ClipsAreLaidOutAtTheirShownShape) {
+    struct Case {
+        const char* what;
+        TrimClip first;
+        TrimClip second;
+        CGSize frame;
+        CGSize firstDrawn;
+        CGSize secondDrawn;
+    };
+    const TrimClip hd = clipOf({1920, 1080});
+    const Case cases[] = {
+        {"PAL 16:9 first",
+         clipWithPixelAspect({720, 576}, 64, 45),
+         hd,
+         {1024, 576},
+         {1024, 576},
+         {1024, 576}},
+        // Shown 853.3 wide: the frame loses the fraction and more, as an odd side would.
+        {"NTSC 16:9 first",
+         clipWithPixelAspect({720, 480}, 32, 27),
+         hd,
+         {852, 480},
+         {852, 479.25},
+         {852, 479.25}},
+        {"HDV first",
+         clipWithPixelAspect({1440, 1080}, 4, 3),
+         hd,
+         {1920, 1080},
+         {1920, 1080},
+         {1920, 1080}},
+        {"PAL 4:3 second",
+         hd,
+         clipWithPixelAspect({720, 576}, 16, 15),
+         {1920, 1080},
+         {1920, 1080},
+         {1440, 1080}},
+        {"an unknown aspect is square",
+         clipWithPixelAspect({640, 480}, 0, 1),
+         hd,
+         {640, 480},
+         {640, 480},
+         {640, 360}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CGSize frame = outputFrameSize(c.first);
+        EXPECT_EQ(frame, c.frame);
+        for (const auto& [clip, drawn] :
+             {std::pair{&c.first, c.firstDrawn}, std::pair{&c.second, c.secondDrawn}}) {
+            const CGRect box = layerTransform(*clip, frame)
+                                   .apply(CGRect::make(0, 0, clip->size.width, clip->size.height));
+            EXPECT_NEAR(box.width(), drawn.width, 1e-6);
+            EXPECT_NEAR(box.height(), drawn.height, 1e-6);
+            EXPECT_NEAR(box.minX() + box.maxX(), frame.width, 1e-6);
+            EXPECT_NEAR(box.minY() + box.maxY(), frame.height, 1e-6);
+        }
+    }
+}
+
 TEST(ReencodeLayout, FrameDurationComesFromTheRateAtTimescale60000) {
     struct Case {
         float fps;

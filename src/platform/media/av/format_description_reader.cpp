@@ -44,7 +44,8 @@ FourCharCode mediaSubtypeOf(const AVCodecParameters& parameters) {
            ((tag >> 24) & 0xffu);
 }
 
-CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters) {
+CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters,
+                                          int containerAspectNum, int containerAspectDen) {
     FormatDescriptionContent content;
     switch (parameters.codec_type) {
     case AVMEDIA_TYPE_VIDEO:
@@ -82,6 +83,10 @@ CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters) {
             namedOr(storedValue(parameters.field_order), AV_FIELD_BT + 1, AV_FIELD_UNKNOWN);
         content.sampleAspectNum = parameters.sample_aspect_ratio.num;
         content.sampleAspectDen = parameters.sample_aspect_ratio.den;
+        if (containerAspectNum > 0 && containerAspectDen > 0) {
+            content.sampleAspectNum = containerAspectNum;
+            content.sampleAspectDen = containerAspectDen;
+        }
     } else if (content.mediaType == MediaType::Audio) {
         content.sampleRate = parameters.sample_rate;
         content.channelCount = parameters.ch_layout.nb_channels;

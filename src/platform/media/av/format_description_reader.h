@@ -7,7 +7,10 @@
 struct AVCodecParameters;
 
 // The description of one stream's format, from the parameters the demuxer found for it.
-CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters);
+// A container's pixel aspect ('pasp'), when it has one, is what players show and stands
+// for the bitstream's.
+CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters,
+                                          int containerAspectNum = 0, int containerAspectDen = 1);
 
 // The codec's four-character code as a movie file names it ('avc1', 'hvc1', 'mp4a'):
 // the stored tag when there is one, else the usual tag for the codec; 0 when it has none.

@@ -57,7 +57,8 @@ AssetTrack trackOf(const fs::path& url, const AVFormatContext& context, const AV
             matrix ? transformFromDisplayMatrix(*matrix) : CGAffineTransform::identity();
         track.nominalFrameRate = frameRateOf(stream);
     }
-    track.formatDescriptions.push_back(makeFormatDescription(*stream.codecpar));
+    track.formatDescriptions.push_back(makeFormatDescription(
+        *stream.codecpar, stream.sample_aspect_ratio.num, stream.sample_aspect_ratio.den));
     return track;
 }
 
