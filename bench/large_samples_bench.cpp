@@ -71,9 +71,8 @@ int main(int argc, char* argv[]) {
     const int runs = options->runs;
     try {
         // Noise keeps every lossless picture near 2 MB; 10 s copied five times.
-        const fs::path source =
-            makeMedia(options->media, "large-samples-1080p.mp4", "1920x1080", "-qp 0", 10, 5,
-                      ",noise=alls=8:allf=t");
+        const fs::path source = makeMedia(options->media, "large-samples-1080p.mp4", "1920x1080",
+                                          "-qp 0", 10, 5, ",noise=alls=8:allf=t");
         const fs::path work = options->media / "large-samples-bench";
         fs::remove_all(work);
         fs::create_directories(work);
@@ -89,21 +88,22 @@ int main(int argc, char* argv[]) {
         const Measured probed = measure({"ffprobe", "-v", "error", "-select_streams", "v:0",
                                          "-show_entries", "packet=pts,flags", source.string()},
                                         runs);
-        const Measured inspected = measure({cli.string(), "inspect", "--json", source.string()}, runs);
+        const Measured inspected =
+            measure({cli.string(), "inspect", "--json", source.string()}, runs);
 
         const Measured wholeOurs = measure(
             {cli.string(), "export", "--out", ours.string(), "--in", source.string()}, runs, clear);
-        const Measured wholeTheirs = measure({"ffmpeg", "-nostdin", "-v", "error", "-i",
-                                              source.string(), "-map", "0", "-c", "copy", "-y",
-                                              theirs.string()},
-                                             runs, clear);
+        const Measured wholeTheirs =
+            measure({"ffmpeg", "-nostdin", "-v", "error", "-i", source.string(), "-map", "0", "-c",
+                     "copy", "-y", theirs.string()},
+                    runs, clear);
         const Measured middleOurs = measure({cli.string(), "export", "--out", ours.string(), "--in",
                                              source.string(), "--start", "10", "--end", "40"},
                                             runs, clear);
-        const Measured middleTheirs = measure({"ffmpeg", "-nostdin", "-v", "error", "-ss", "10",
-                                               "-to", "40", "-i", source.string(), "-map", "0",
-                                               "-c", "copy", "-y", theirs.string()},
-                                              runs, clear);
+        const Measured middleTheirs =
+            measure({"ffmpeg", "-nostdin", "-v", "error", "-ss", "10", "-to", "40", "-i",
+                     source.string(), "-map", "0", "-c", "copy", "-y", theirs.string()},
+                    runs, clear);
 
         std::printf("%.2f GB of lossless 1080p30 H.264; start-up alone: ffprobe %.3f s, "
                     "plontrim-cli %.3f s\n\n",

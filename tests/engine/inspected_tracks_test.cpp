@@ -35,8 +35,8 @@ void waitForTheClockToTick() {
 
 TEST(InspectedTracks, AnUnchangedFileGivesTheTracksItsInspectionFound) {
     const fs::path folder = scratchDirectory("inspected_tracks_unchanged");
-    for (const char* name : {"gop2_9s.mp4", "no_audio.mp4", "export_late_audio.mp4",
-                             "three_audio.mp4"}) {
+    for (const char* name :
+         {"gop2_9s.mp4", "no_audio.mp4", "export_late_audio.mp4", "three_audio.mp4"}) {
         SCOPED_TRACE(name);
         const fs::path file = folder / name;
         fs::copy_file(fixture(name), file);

@@ -162,10 +162,12 @@ std::unique_ptr<ExportSession> makeSession(const Composition& composition,
     if (std::find(supported.begin(), supported.end(), type) == supported.end())
         throw ToolError(
             type == MovieFileType::QuickTimeMovie
-                ? QT_TRANSLATE_NOOP("ToolError",
-                                    "This video can’t be exported to the selected container. Try MP4.")
-                : QT_TRANSLATE_NOOP("ToolError",
-                                    "This video can’t be exported to the selected container. Try MOV."));
+                ? QT_TRANSLATE_NOOP(
+                      "ToolError",
+                      "This video can’t be exported to the selected container. Try MP4.")
+                : QT_TRANSLATE_NOOP(
+                      "ToolError",
+                      "This video can’t be exported to the selected container. Try MOV."));
     session->setOutputFileType(type);
     session->setTimeRange(CMTimeRange::make(CMTime::zero(), composed.duration));
     return session;

@@ -89,7 +89,9 @@ CompositionTrack* Composition::addMutableTrack(MediaType mediaType, int preferre
     return addTrack(mediaType, preferredTrackID);
 }
 
-CompositionTrack* Composition::addAudioTrack() { return addTrack(MediaType::Audio, 0); }
+CompositionTrack* Composition::addAudioTrack() {
+    return addTrack(MediaType::Audio, 0);
+}
 
 CompositionTrack* Composition::addTrack(MediaType mediaType, int preferredTrackID) {
     auto taken = [&](int id) {
