@@ -5,6 +5,7 @@
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
+#include "support/process.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -424,6 +425,68 @@ TEST_F(ExportClips, ReencodingDrawsEveryClipAtItsShownShape) {
     EXPECT_LT(second.meanLuma(0, 0, 320, 26), 20);
     EXPECT_GT(second.meanLuma(0, 34, 320, 206), 40);
     EXPECT_LT(second.meanLuma(0, 214, 320, 240), 20);
+}
+
+// The PSNR of `frames` pictures of `output` from `first`, cropped to `crop` ("w:h:x:y"),
+// against those of `source` from `sourceFirst` scaled to the crop's size (in 4:2:0, as the
+// output holds it), in RGB as ffmpeg shows each by its own colour tags.
+double rgbPsnr(const fs::path& output, int first, int frames, const std::string& crop,
+               const fs::path& source, int sourceFirst, const std::string& size) {
+    const auto cut = [&](int from) {
+        return "trim=start_frame=" + std::to_string(from) +
+               ":end_frame=" + std::to_string(from + frames) + ",setpts=PTS-STARTPTS";
+    };
+    const ProcessResult result = runProcess(
+        {"ffmpeg", "-nostdin", "-v", "info", "-i", output.string(), "-i", source.string(), "-lavfi",
+         "[0:v]" + cut(first) + ",crop=" + crop + ",format=gbrp[ours];[1:v]" + cut(sourceFirst) +
+             ",scale=" + size + ",format=yuv420p,format=gbrp[theirs];[ours][theirs]psnr",
+         "-f", "null", "-"});
+    const size_t at = result.err.find("average:");
+    if (result.exitCode != 0 || at == std::string::npos)
+        return 0;
+    return std::stod(result.err.substr(at + 8));
+}
+
+// Every clip is converted into the output's colour, which the output names: an HD BT.709
+// clip in an SD frame (BT.601 matrix) and an untagged SD clip in an HD frame (BT.709).
+TEST_F(ExportClips, ReencodingConvertsEveryClipIntoTheOutputsColour) {
+    const fs::path bars = fixture("hd_bt709_bars.mp4");
+    const fs::path small = fixture("gop2_9s.mp4");
+    struct Case {
+        const char* name;
+        std::vector<TrimClip> clips;
+        const char* matrix;
+        int first;
+        std::string crop;
+        fs::path source;
+        std::string size;
+    };
+    const Case cases[] = {
+        {"sd.mp4",
+         {clip("gop2_9s.mp4", 0, 2), clip("hd_bt709_bars.mp4", 0, 1)},
+         "smpte170m",
+         60,
+         "320:180:0:30",
+         bars,
+         "320:180"},
+        {"hd.mp4",
+         {clip("hd_bt709_bars.mp4", 0, 1), clip("gop2_9s.mp4", 0, 2)},
+         "bt709",
+         30,
+         "960:720:160:0",
+         small,
+         "960:720"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path written = TrimEngine::exportClips(c.clips, m_folder / c.name, true, {});
+        const media_probe::File out = media_probe::probe(written);
+        const media_probe::Stream& video = out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(video.colorSpace, c.matrix);
+        EXPECT_EQ(video.colorPrimaries, "bt709");
+        EXPECT_EQ(video.colorTransfer, "bt709");
+        EXPECT_GE(rgbPsnr(written, c.first, 20, c.crop, c.source, 0, c.size), 35);
+    }
 }
 
 TEST_F(ExportClips, ReencodingAnOddFirstClipLosesOneRow) {

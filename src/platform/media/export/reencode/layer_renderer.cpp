@@ -245,9 +245,10 @@ LayerRenderer::Orientation LayerRenderer::orientationOf(const CGAffineTransform&
 }
 
 LayerRenderer::LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize,
-                             int width, int height, AVPixelFormat format)
+                             int width, int height, AVPixelFormat format, const VideoColour& output)
     : m_orientation(orientationOf(transform)), m_width(width), m_height(height), m_format(format),
-      m_outputWidth(renderSide(renderSize.width)), m_outputHeight(renderSide(renderSize.height)) {
+      m_outputColour(output), m_outputWidth(renderSide(renderSize.width)),
+      m_outputHeight(renderSide(renderSize.height)) {
     if (width < 1 || height < 1 || av_pix_fmt_desc_get(format) == nullptr)
         throw MediaError("Couldn’t set up rendering", AVERROR(EINVAL));
 
@@ -332,10 +333,53 @@ const AVFrame* LayerRenderer::scaled(const AVFrame* picture) {
     return m_scaledFrame.get();
 }
 
+namespace {
+
+// zimg reads and writes planes that start and step on 32-byte boundaries.
+bool zimgAligned(const AVFrame* frame) {
+    for (int plane = 0; plane < 3; ++plane)
+        if (reinterpret_cast<uintptr_t>(frame->data[plane]) % 32 != 0 ||
+            frame->linesize[plane] % 32 != 0)
+            return false;
+    return true;
+}
+
+Frame yuv420pFrame(int width, int height) {
+    Frame frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    checkAv(av_frame_get_buffer(frame.get(), 64), "Couldn’t set up rendering");
+    return frame;
+}
+
+} // namespace
+
+const AVFrame* LayerRenderer::inOutputColour(const AVFrame* scaled, const AVFrame* picture) {
+    const VideoColour colour = pictureColour(*picture, m_height, m_outputColour);
+    if (colour == m_outputColour || !convertibleColour(colour) ||
+        !convertibleColour(m_outputColour))
+        return scaled;
+    if (!m_conversion || colour != m_conversionFrom) {
+        m_conversion.emplace(m_scaledWidth, m_scaledHeight, colour, m_outputColour);
+        m_conversionFrom = colour;
+        if (!m_convertedFrame)
+            m_convertedFrame = yuv420pFrame(m_scaledWidth, m_scaledHeight);
+    }
+    if (!zimgAligned(scaled)) {
+        if (!m_alignedFrame)
+            m_alignedFrame = yuv420pFrame(m_scaledWidth, m_scaledHeight);
+        checkAv(av_frame_copy(m_alignedFrame.get(), scaled), "Couldn’t render a frame");
+        scaled = m_alignedFrame.get();
+    }
+    m_conversion->convert(*scaled, *m_convertedFrame);
+    return m_convertedFrame.get();
+}
+
 Frame LayerRenderer::render(const AVFrame* picture) {
     if (picture->width != m_width || picture->height != m_height || picture->format != m_format)
         throw MediaError("Couldn’t render a frame", AVERROR(EINVAL));
-    const AVFrame* source = scaled(picture);
+    const AVFrame* source = inOutputColour(scaled(picture), picture);
 
     Frame output = makeFrame();
     checkAv(av_frame_copy_props(output.get(), picture), "Couldn’t render a frame");
@@ -346,6 +390,9 @@ Frame LayerRenderer::render(const AVFrame* picture) {
     output->width = m_outputWidth;
     output->height = m_outputHeight;
     output->color_range = AVCOL_RANGE_MPEG;
+    output->color_primaries = static_cast<AVColorPrimaries>(m_outputColour.primaries);
+    output->color_trc = static_cast<AVColorTransferCharacteristic>(m_outputColour.transfer);
+    output->colorspace = static_cast<AVColorSpace>(m_outputColour.matrix);
     // The frame is drawn in square pixels, whatever the picture's were.
     output->sample_aspect_ratio = {1, 1};
     output->data[0] = output->buf[0]->data;

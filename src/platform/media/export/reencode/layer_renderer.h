@@ -1,20 +1,28 @@
 #pragma once
 
 #include "platform/media/av/av_handles.h"
+#include "platform/media/export/reencode/colour_conversion.h"
 #include "platform/media/types/geometry.h"
 
 #include <cstddef>
+#include <optional>
 
 // Draws decoded pictures into a frame of the render size through a layer transform, on a
 // black background: the picture's natural rectangle goes where the transform maps it.
 // The transform's linear part must turn by quarter turns and mirror at most (the
-// orientations movie files use), with any scale and translation.
+// orientations movie files use), with any scale and translation. Pictures are converted
+// into the output's colour, and the frames say which it is.
 class LayerRenderer {
 public:
     // Pictures of this size and pixel format come in; yuv420p frames of the render size
     // come out. Throws MediaError when the transform is not of that kind.
     LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize, int width,
-                  int height, AVPixelFormat format);
+                  int height, AVPixelFormat format, const VideoColour& output);
+    // Into the colour a re-encode of the render size writes.
+    LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize, int width,
+                  int height, AVPixelFormat format)
+        : LayerRenderer(transform, renderSize, width, height, format,
+                        outputColourFor(static_cast<int>(renderSize.height))) {}
 
     // A new frame holding the rendered picture (timestamps are left for the caller). The
     // renderer may be used again at once: the frame keeps its pixels for as long as it lives.
@@ -45,6 +53,9 @@ private:
     const AVFrame* scaled(const AVFrame* picture);
     // A scaler for pictures of this range and YCbCr matrix, kept while they stay the same.
     void prepareScaler(bool fullRange, int colorspace);
+    // The scaled picture in the output's colour: itself when it is in it already, or when
+    // its colour cannot be converted here (high dynamic range).
+    const AVFrame* inOutputColour(const AVFrame* scaled, const AVFrame* picture);
 
     Orientation m_orientation;
     Placement m_placement;
@@ -58,6 +69,11 @@ private:
     Frame m_scaledFrame;
     bool m_scalerFullRange = false;
     int m_scalerColorspace = -1;
+    VideoColour m_outputColour;
+    std::optional<ColourConversion> m_conversion;
+    VideoColour m_conversionFrom;
+    Frame m_convertedFrame;
+    Frame m_alignedFrame; // a copy of a decoded picture whose planes zimg cannot take
     // Output frames come from a pool whose buffers start out black and only ever have the
     // placement drawn over, so the bars cost nothing per frame.
     BufferPool m_outputPool;

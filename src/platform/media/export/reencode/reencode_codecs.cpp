@@ -1,5 +1,7 @@
 #include "platform/media/export/reencode/reencode_codecs.h"
 
+#include "platform/media/export/reencode/colour_conversion.h"
+
 #include <algorithm>
 #include <sched.h>
 #include <thread>
@@ -56,6 +58,11 @@ CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, b
     context->height = height;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->sample_aspect_ratio = {1, 1};
+    const VideoColour colour = outputColourFor(height);
+    context->color_primaries = static_cast<AVColorPrimaries>(colour.primaries);
+    context->color_trc = static_cast<AVColorTransferCharacteristic>(colour.transfer);
+    context->colorspace = static_cast<AVColorSpace>(colour.matrix);
+    context->color_range = AVCOL_RANGE_MPEG;
     context->time_base = frameDuration;
     context->framerate = av_inv_q(frameDuration);
     context->thread_count = std::clamp(usableProcessors() * 3 / 2, 1, encoderFrameThreads);

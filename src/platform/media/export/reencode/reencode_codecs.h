@@ -14,7 +14,8 @@ constexpr AVRational reencodedSampleTimeBase{1, reencodedSampleRate};
 // A decoder for the stream; `name` (the file's) goes into its errors.
 CodecContext openDecoder(const AVStream* stream, const std::string& name);
 
-// libx264, CRF 18, preset medium, High profile, yuv420p, one frame per `frameDuration`.
+// libx264, CRF 18, preset medium, High profile, yuv420p, one frame per `frameDuration`,
+// tagged (in the bitstream and the container) with the colour outputColourFor gives.
 // `globalHeader` when the container keeps the parameter sets out of the stream.
 CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, bool globalHeader);
 
