@@ -8,6 +8,7 @@
 #include "support/process.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -487,6 +488,37 @@ TEST_F(ExportClips, ReencodingConvertsEveryClipIntoTheOutputsColour) {
         EXPECT_EQ(video.colorTransfer, "bt709");
         EXPECT_GE(rgbPsnr(written, c.first, 20, c.crop, c.source, 0, c.size), 35);
     }
+}
+
+// How much each row differs from the mean of the rows above and below it, on average: the
+// combs of two moments woven into one frame, where their fields disagree.
+double combing(const media_probe::Picture& picture) {
+    double sum = 0;
+    for (int y = 1; y + 1 < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            sum += std::abs(2 * picture.at(x, y) - picture.at(x, y - 1) - picture.at(x, y + 1));
+    return sum / (double(picture.width) * (picture.height - 2));
+}
+
+// An interlaced clip's fields show a moving bar at two places: the re-encode draws each
+// picture from one field, so that the progressive output shows no combs.
+TEST_F(ExportClips, ReencodingAnInterlacedClipShowsNoCombs) {
+    const fs::path source = fixture("interlaced_motion.mov");
+    const std::vector<int> wanted = {5, 10, 20};
+    const media_probe::Decoded woven = media_probe::decodeVideo(source, wanted);
+    ASSERT_EQ(woven.pictures.size(), wanted.size());
+    for (const media_probe::Picture& picture : woven.pictures)
+        ASSERT_GT(combing(picture), 8) << "the fixture's fields disagree";
+
+    const fs::path written =
+        TrimEngine::exportClips({clip("interlaced_motion.mov")}, m_folder / "fields.mp4", true, {});
+    const media_probe::Decoded drawn = media_probe::decodeVideo(written, wanted);
+    ASSERT_EQ(drawn.pictures.size(), wanted.size());
+    for (const media_probe::Picture& picture : drawn.pictures)
+        EXPECT_LT(combing(picture), 2) << "picture at " << picture.time;
+    const media_probe::File out = media_probe::probe(written);
+    EXPECT_EQ(out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)].fieldOrder, "progressive");
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(written), "");
 }
 
 TEST_F(ExportClips, ReencodingAnOddFirstClipLosesOneRow) {

@@ -279,8 +279,9 @@ LayerRenderer::LayerRenderer(const CGAffineTransform& transform, const CGSize& r
     fill.release();
 }
 
-void LayerRenderer::prepareScaler(bool fullRange, int colorspace) {
-    if (m_scaler && fullRange == m_scalerFullRange && colorspace == m_scalerColorspace)
+void LayerRenderer::prepareScaler(bool fullRange, int colorspace, bool oneField) {
+    if (m_scaler && fullRange == m_scalerFullRange && colorspace == m_scalerColorspace &&
+        oneField == m_scalerOneField)
         return;
     m_scaler.reset(sws_alloc_context());
     if (!m_scaler)
@@ -289,7 +290,7 @@ void LayerRenderer::prepareScaler(bool fullRange, int colorspace) {
     const AVPixelFormat format = plainFormat(m_format, namedFullRange);
     SwsContext* scaler = m_scaler.get();
     setOption(scaler, "srcw", m_width);
-    setOption(scaler, "srch", m_height);
+    setOption(scaler, "srch", oneField ? m_height / 2 : m_height);
     setOption(scaler, "src_format", format);
     setOption(scaler, "src_range", fullRange ? 1 : 0);
     setOption(scaler, "dstw", m_scaledWidth);
@@ -310,6 +311,7 @@ void LayerRenderer::prepareScaler(bool fullRange, int colorspace) {
         throw MediaError("Couldn’t set up rendering", AVERROR(ENOSYS));
     m_scalerFullRange = fullRange;
     m_scalerColorspace = colorspace;
+    m_scalerOneField = oneField;
 
     if (!m_scaledFrame) {
         m_scaledFrame = makeFrame();
@@ -324,11 +326,29 @@ const AVFrame* LayerRenderer::scaled(const AVFrame* picture) {
     bool fullRange = false;
     const AVPixelFormat format = plainFormat(m_format, fullRange);
     fullRange = fullRange || picture->color_range == AVCOL_RANGE_JPEG;
-    if (format == AV_PIX_FMT_YUV420P && !fullRange && m_width == m_scaledWidth &&
+    // An interlaced picture holds two moments, one per field: woven into one progressive
+    // frame, anything that moves would show combs. The field shown first is taken alone and
+    // scaled to the whole height, its rows read two apart.
+    const bool oneField = picture->interlaced_frame != 0 && m_height >= 4;
+    if (format == AV_PIX_FMT_YUV420P && !fullRange && !oneField && m_width == m_scaledWidth &&
         m_height == m_scaledHeight)
         return picture;
-    prepareScaler(fullRange, picture->colorspace);
-    checkAv(sws_scale_frame(m_scaler.get(), m_scaledFrame.get(), picture),
+    prepareScaler(fullRange, picture->colorspace, oneField);
+    if (!oneField) {
+        checkAv(sws_scale_frame(m_scaler.get(), m_scaledFrame.get(), picture),
+                "Couldn’t render a frame");
+        return m_scaledFrame.get();
+    }
+    Frame field(av_frame_clone(picture));
+    if (!field)
+        throw MediaError("Couldn’t render a frame", AVERROR(ENOMEM));
+    field->height = m_height / 2;
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && field->data[plane] != nullptr; ++plane) {
+        if (!picture->top_field_first)
+            field->data[plane] += field->linesize[plane];
+        field->linesize[plane] *= 2;
+    }
+    checkAv(sws_scale_frame(m_scaler.get(), m_scaledFrame.get(), field.get()),
             "Couldn’t render a frame");
     return m_scaledFrame.get();
 }
@@ -390,6 +410,8 @@ Frame LayerRenderer::render(const AVFrame* picture) {
     output->width = m_outputWidth;
     output->height = m_outputHeight;
     output->color_range = AVCOL_RANGE_MPEG;
+    output->interlaced_frame = 0;
+    output->top_field_first = 0;
     output->color_primaries = static_cast<AVColorPrimaries>(m_outputColour.primaries);
     output->color_trc = static_cast<AVColorTransferCharacteristic>(m_outputColour.transfer);
     output->colorspace = static_cast<AVColorSpace>(m_outputColour.matrix);

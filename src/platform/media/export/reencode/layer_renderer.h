@@ -11,7 +11,8 @@
 // black background: the picture's natural rectangle goes where the transform maps it.
 // The transform's linear part must turn by quarter turns and mirror at most (the
 // orientations movie files use), with any scale and translation. Pictures are converted
-// into the output's colour, and the frames say which it is.
+// into the output's colour, and the frames say which it is; interlaced pictures come out
+// progressive, from the field shown first.
 class LayerRenderer {
 public:
     // Pictures of this size and pixel format come in; yuv420p frames of the render size
@@ -51,8 +52,9 @@ private:
     // The picture scaled to the placement in yuv420p and limited range: the decoded one
     // itself when it already is that.
     const AVFrame* scaled(const AVFrame* picture);
-    // A scaler for pictures of this range and YCbCr matrix, kept while they stay the same.
-    void prepareScaler(bool fullRange, int colorspace);
+    // A scaler for pictures of this range and YCbCr matrix, or for one field of them, kept
+    // while they stay the same.
+    void prepareScaler(bool fullRange, int colorspace, bool oneField);
     // The scaled picture in the output's colour: itself when it is in it already, or when
     // its colour cannot be converted here (high dynamic range).
     const AVFrame* inOutputColour(const AVFrame* scaled, const AVFrame* picture);
@@ -69,6 +71,7 @@ private:
     Frame m_scaledFrame;
     bool m_scalerFullRange = false;
     int m_scalerColorspace = -1;
+    bool m_scalerOneField = false;
     VideoColour m_outputColour;
     std::optional<ColourConversion> m_conversion;
     VideoColour m_conversionFrom;

@@ -63,6 +63,8 @@ CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, b
     context->color_trc = static_cast<AVColorTransferCharacteristic>(colour.transfer);
     context->colorspace = static_cast<AVColorSpace>(colour.matrix);
     context->color_range = AVCOL_RANGE_MPEG;
+    // Interlaced sources are drawn from one field each: nothing here is woven.
+    context->field_order = AV_FIELD_PROGRESSIVE;
     context->time_base = frameDuration;
     context->framerate = av_inv_q(frameDuration);
     context->thread_count = std::clamp(usableProcessors() * 3 / 2, 1, encoderFrameThreads);
