@@ -106,9 +106,10 @@ TEST(Inspect, ListsEveryKeyframeInRangeThenTheTrackEnd) {
 TEST(Inspect, KeyframesAreExactlyWhatFfprobesPacketsGive) {
     // Edit lists: an empty first edit, and two edits of which the second starts inside a GOP
     // (the key samples decoded for it but never shown are no keyframes).
-    for (const char* name : {"gop2_9s.mp4", "late_key.mp4", "hevc.mov", "two_video.mp4",
-                             "fragmented.mp4", "fps2997.mp4", "intra.mov", "Clip.MOV",
-                             "video_after_audio_bframes.mp4", "two_edits.mp4", "still_end.mp4"}) {
+    for (const char* name :
+         {"gop2_9s.mp4", "late_key.mp4", "hevc.mov", "two_video.mp4", "fragmented.mp4",
+          "fragmented_late_video.mp4", "fps2997.mp4", "intra.mov", "Clip.MOV",
+          "video_after_audio_bframes.mp4", "two_edits.mp4", "still_end.mp4"}) {
         SCOPED_TRACE(name);
         const fs::path file = fixture(name);
         EXPECT_EQ(TrimEngine::inspect(file).keyframes, keyframesByFfprobe(file));

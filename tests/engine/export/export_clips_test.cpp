@@ -168,8 +168,8 @@ TEST_F(ExportClips, KeepsTheAudioTracksEveryClipHas) {
 // rate in timescale 600. Every video packet is copied, and the audio is the source's run of
 // packets over the range, each as far from the video's start as in the source.
 TEST_F(ExportClips, AWholeClipExportsWhateverItsTracksStatedLengths) {
-    for (const char* name :
-         {"export_late_audio.mp4", "ts_offset.mp4", "fragmented.mp4", "vfr600.mov"}) {
+    for (const char* name : {"export_late_audio.mp4", "ts_offset.mp4", "fragmented.mp4",
+                             "fragmented_late_video.mp4", "vfr600.mov"}) {
         SCOPED_TRACE(name);
         const TrimClip whole = clip(name);
         const fs::path written =
