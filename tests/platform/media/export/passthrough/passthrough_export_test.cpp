@@ -347,8 +347,9 @@ TEST(PassthroughExport, KeepsEachVideoTracksPictureDescription) {
         // Field order and the flavour tags are QuickTime's; HEVC is always written 'hvc1'.
         if (c.type == MovieFileType::QuickTimeMovie) {
             EXPECT_EQ(to.fieldOrder, from.fieldOrder);
-            if (from.codec != "hevc")
+            if (from.codec != "hevc") {
                 EXPECT_EQ(to.tag, from.tag);
+            }
         }
         EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
     }
