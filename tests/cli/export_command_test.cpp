@@ -11,11 +11,14 @@
 #include "support/media_probe.h"
 #include "support/public_folder.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
+#include <sys/mount.h>
 
 namespace {
 
@@ -509,6 +512,23 @@ TEST(ExportCommand, AKillAtAnyMomentLeavesNothingButCompleteExports) {
     }
     if (!otherFileSystem)
         GTEST_SKIP() << "only the same file system was tried: " << whyNoMount;
+}
+
+// A run killed while its file system was mounted (a sanitizer abort) leaves the mount behind;
+// the next run's scratch folder is made afresh all the same.
+TEST(ExportCommand, AFileSystemLeftMountedByAKilledRunIsLetGoOfNextTime) {
+    const fs::path folder = scratchDirectory("export_command_left_mounted");
+    const fs::path mounted = folder / "mounted";
+    fs::create_directories(mounted);
+    if (::mount("tmpfs", mounted.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    std::ofstream(mounted / "left.bin") << "left behind";
+
+    const fs::path again = scratchDirectory("export_command_left_mounted");
+    EXPECT_TRUE(fs::is_empty(again));
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string mounts{std::istreambuf_iterator<char>(table), {}};
+    EXPECT_EQ(mounts.find(mounted.string()), std::string::npos);
 }
 
 // Where the files have names, a later start must tell a live export's files from a dead

@@ -2,10 +2,15 @@
 
 #include "support/process.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +33,34 @@ public:
 private:
     int m_fd;
 };
+
+// Mount points at or below a folder, deepest first. A test that mounts a file system of its
+// own and is then killed leaves it mounted, and the folder could not be made afresh.
+std::vector<fs::path> mountsBelow(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string prefix = folder.string();
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        // The table writes a space, tab, newline and backslash as octal escapes.
+        std::string decoded;
+        for (size_t at = 0; at < point.size(); ++at) {
+            if (point[at] == '\\' && at + 3 < point.size()) {
+                decoded += static_cast<char>(std::stoi(point.substr(at + 1, 3), nullptr, 8));
+                at += 3;
+            } else {
+                decoded += point[at];
+            }
+        }
+        if (decoded == prefix || decoded.rfind(prefix + "/", 0) == 0)
+            found.emplace_back(decoded);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
+    return found;
+}
 
 } // namespace
 
@@ -65,6 +98,8 @@ fs::path fixture(const std::string& name, const FixtureVariant& variant) {
 
 fs::path scratchDirectory(const std::string& testName) {
     const fs::path directory = fs::path(PLONTRIM_FIXTURE_DIR).parent_path() / "scratch" / testName;
+    for (const fs::path& mounted : mountsBelow(directory))
+        ::umount2(mounted.c_str(), MNT_DETACH);
     fs::remove_all(directory);
     fs::create_directories(directory);
     return directory;
