@@ -15,6 +15,8 @@
 #include <QQuickItem>
 #include <QSettings>
 
+#include <utility>
+
 namespace {
 
 // Moves and resizes settle before the frame is written.
@@ -107,8 +109,10 @@ void AppDelegate::openRequest(const Urls& urls) {
 }
 
 void AppDelegate::reopen() {
-    if (anyWindowVisible(false))
+    if (anyWindowVisible(false)) {
+        completeStartup(std::exchange(m_launchToken, {}));
         return;
+    }
     if (m_main)
         bringWorkspaceForward();
     else
@@ -309,7 +313,7 @@ void AppDelegate::orderFront(QWindow* window) {
     else
         window->show();
     window->raise();
-    window->requestActivate();
+    activateWithToken(*window, std::exchange(m_launchToken, {}));
 }
 
 void AppDelegate::closeRequested(QQuickWindow* window) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/launch_token.h"
 #include "shell/app_menus.h"
 #include "shell/welcome_state.h"
 #include "shell/window_frame.h"
@@ -84,6 +85,9 @@ public:
     void openRequest(const Urls& urls);
     // A launch without files while running: a window comes forward if none is on screen.
     void reopen();
+    // The token of the request about to be handled: the next window brought forward uses
+    // it, and a request that brings none forward still completes its startup.
+    void setLaunchToken(LaunchToken token) { m_launchToken = std::move(token); }
     // Quit, unless an operation runs: then the workspace comes forward with a beep.
     Q_INVOKABLE void terminate();
 
@@ -145,5 +149,6 @@ private:
     // The menus' shortcuts, for every window.
     std::unique_ptr<QObject> m_shortcuts;
     Urls m_pending;
+    LaunchToken m_launchToken;
     QTimer m_frameSaver;
 };

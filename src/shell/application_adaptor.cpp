@@ -5,14 +5,15 @@
 ApplicationAdaptor::ApplicationAdaptor(SingleInstance* instance)
     : QDBusAbstractAdaptor(instance), m_instance(instance) {}
 
-void ApplicationAdaptor::Activate(const QVariantMap&) {
-    m_instance->activate();
+void ApplicationAdaptor::Activate(const QVariantMap& platformData) {
+    m_instance->activate(platformData);
 }
 
-void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap&) {
-    m_instance->openUris(uris);
+void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& platformData) {
+    m_instance->openUris(uris, platformData);
 }
 
-void ApplicationAdaptor::ActivateAction(const QString&, const QVariantList&, const QVariantMap&) {
-    m_instance->activate();
+void ApplicationAdaptor::ActivateAction(const QString&, const QVariantList&,
+                                        const QVariantMap& platformData) {
+    m_instance->activate(platformData);
 }

@@ -1,8 +1,12 @@
 #include "engine/files/in_flight_journal.h"
 #include "platform/base/process_settings.h"
+#include "platform/desktop/desktop_notifications.h"
+#include "platform/desktop/launch_token.h"
 #include "platform/desktop/system_desktop.h"
 #include "platform/player/mpv_handle.h"
+#include "shell/app_command_line.h"
 #include "shell/app_delegate.h"
+#include "shell/export_notice.h"
 #include "shell/launch_files.h"
 #include "shell/single_instance.h"
 #include "tool/tool_descriptor.h"
@@ -11,6 +15,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -18,15 +24,70 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+// Started by the bus, the app waits this long for the request it was started for; then
+// it ends rather than linger without a window.
+constexpr int busRequestWaitMs = 30000;
+
+// Qt's arguments for the QApplication, which keeps them for its whole life: the program's
+// name and Qt's own options, never the files (a file named "-style" stays a file).
+class QtArguments {
+public:
+    QtArguments(const char* program, const QStringList& options) {
+        m_storage.emplace_back(program);
+        for (const QString& option : options)
+            m_storage.push_back(option.toLocal8Bit());
+        for (QByteArray& argument : m_storage)
+            m_pointers.push_back(argument.data());
+        m_pointers.push_back(nullptr);
+        m_count = static_cast<int>(m_storage.size());
+    }
+    int& count() { return m_count; }
+    char** values() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char*> m_pointers;
+    int m_count = 0;
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
+                                     : QStringLiteral("plontrim");
+    const AppCommandLine line = parseAppCommandLine(arguments);
+    switch (line.action) {
+    case AppCommandLine::Action::Help:
+        std::fputs(appHelpText(program).toLocal8Bit().constData(), stdout);
+        return 0;
+    case AppCommandLine::Action::Version:
+        std::fputs(appVersionText(shortVersion(PLONTRIM_VERSION)).toLocal8Bit().constData(),
+                   stdout);
+        return 0;
+    case AppCommandLine::Action::Refuse:
+        std::fputs(appRefusalText(program, line.problem).toLocal8Bit().constData(), stderr);
+        return 2;
+    case AppCommandLine::Action::Run:
+        break;
+    }
+
     // The preview draws through mpv's OpenGL renderer; another scene graph (chosen with
     // QT_QUICK_BACKEND) gets mpv's software renderer instead.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // What a run killed before its clean-up left behind goes first.
     removeLeftoversOfEndedRuns();
-    QApplication app(argc, argv);
+    // Qt unsets the startup id when the application is made; a hand-off passes it on.
+    const LaunchToken token = LaunchToken::fromEnvironment();
+    QtArguments qtArguments(argc > 0 ? argv[0] : "plontrim", line.qtOptions);
+    QApplication app(qtArguments.count(), qtArguments.values());
     applyProcessSettings();
     QApplication::setApplicationName(ToolDescriptor::name);
     QApplication::setOrganizationName(QStringLiteral("PlonTools"));
@@ -35,36 +96,75 @@ int main(int argc, char* argv[]) {
     // Closing the last window goes through the application, which may refuse to quit.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    const SingleInstance::Files files =
-        launchFiles(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    const SingleInstance::Files files = launchFiles(line.files, QDir::currentPath());
     SingleInstance instance(QDBusConnection::sessionBus());
-    if (instance.claimOrHandOver(files))
+    if (instance.claimOrHandOver(files, token))
         return 0;
 
     SystemDesktop desktop;
     QApplication::setWindowIcon(desktop.applicationIcon());
     registerPlonTrimModule();
 
-    // Prove the player library starts on this machine before any window needs it.
+    // Prove the player library starts on this machine before any window needs it. Started
+    // from the desktop there is no terminal to read, so the reason is shown in a window.
     try {
         MpvHandle probe = createMpvHandle();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "plontrim: %s\n", error.what());
+        QMessageBox::critical(nullptr, ToolDescriptor::name,
+                              QCoreApplication::translate("AppStart", "%1 can’t start: %2")
+                                  .arg(ToolDescriptor::name, QString::fromUtf8(error.what())));
         return 1;
     }
 
     QQmlEngine engine;
     QSettings settings;
     AppDelegate delegate(desktop, engine, settings, shortVersion(PLONTRIM_VERSION));
+    delegate.setLaunchToken(token);
     QObject::connect(&delegate, &AppDelegate::terminating, &app, [] { QCoreApplication::exit(0); });
+    DesktopNotifications notifications(QDBusConnection::sessionBus(), ToolDescriptor::name,
+                                       SingleInstance::serviceName);
+    ExportNotice exportNotice(
+        delegate.workbench(), notifications,
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        [&delegate] {
+            if (QWindow* workspace = delegate.mainWindow())
+                workspace->alert(0);
+        });
+
+    bool launched = false;
+    auto launch = [&](const SingleInstance::Files& requested) {
+        launched = true;
+        delegate.willFinishLaunching();
+        if (!requested.empty())
+            delegate.openRequest(requested);
+        // Launching finishes once the event loop runs, after requests that came meanwhile.
+        QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    };
     QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
-                     &AppDelegate::openRequest);
-    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,
-                     &AppDelegate::reopen);
-    delegate.willFinishLaunching();
-    if (!files.empty())
-        delegate.openRequest(files);
-    // Launching finishes once the event loop runs, after requests that came meanwhile.
-    QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+                     [&](const SingleInstance::Files& requested) {
+                         delegate.setLaunchToken(instance.takeLaunchToken());
+                         if (launched)
+                             delegate.openRequest(requested);
+                         else
+                             launch(requested);
+                     });
+    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate, [&] {
+        delegate.setLaunchToken(instance.takeLaunchToken());
+        if (launched)
+            delegate.reopen();
+        else
+            launch({});
+    });
+    // Started by the bus, the app shows nothing until the request it was started for
+    // arrives (Activate or Open), so no welcome window flashes before the files.
+    if (line.startedByBus && instance.owner()) {
+        QTimer::singleShot(busRequestWaitMs, &delegate, [&] {
+            if (!launched)
+                QCoreApplication::exit(0);
+        });
+    } else {
+        launch(files);
+    }
     return QApplication::exec();
 }

@@ -27,7 +27,7 @@ SingleInstance::~SingleInstance() {
         m_bus.unregisterObject(m_path);
 }
 
-bool SingleInstance::claimOrHandOver(const Files& files) {
+bool SingleInstance::claimOrHandOver(const Files& files, const LaunchToken& token) {
     if (!m_bus.isConnected() || !m_bus.interface())
         return false;
     // The object answers before the name is taken, so a launch that finds the name finds
@@ -44,33 +44,35 @@ bool SingleInstance::claimOrHandOver(const Files& files) {
     }
     m_bus.unregisterObject(m_path);
     m_registered = false;
-    return handOver(files);
+    return handOver(files, token);
 }
 
-bool SingleInstance::handOver(const Files& files) {
+bool SingleInstance::handOver(const Files& files, const LaunchToken& token) {
     QDBusMessage call;
     if (files.empty()) {
         call = QDBusMessage::createMethodCall(m_service, m_path, applicationInterface,
                                               QStringLiteral("Activate"));
-        call << QVariantMap();
+        call << token.platformData();
     } else {
         QStringList uris;
         for (const std::filesystem::path& file : files)
             uris << QUrl::fromLocalFile(QString::fromStdU16String(file.u16string())).toString();
         call = QDBusMessage::createMethodCall(m_service, m_path, applicationInterface,
                                               QStringLiteral("Open"));
-        call << uris << QVariantMap();
+        call << uris << token.platformData();
     }
     // Events go on while waiting, so an instance in this same process can still answer.
     const QDBusMessage answer = m_bus.call(call, QDBus::BlockWithGui, handOverTimeoutMs);
     return answer.type() == QDBusMessage::ReplyMessage;
 }
 
-void SingleInstance::activate() {
+void SingleInstance::activate(const QVariantMap& platformData) {
+    m_token = LaunchToken::fromPlatformData(platformData);
     emit activateRequested();
 }
 
-void SingleInstance::openUris(const QStringList& uris) {
+void SingleInstance::openUris(const QStringList& uris, const QVariantMap& platformData) {
+    m_token = LaunchToken::fromPlatformData(platformData);
     // Only local files are opened; other addresses are not ours to fetch.
     Files files;
     for (const QString& uri : uris) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/launch_token.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <QVariantMap>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 // One running PlonTrim per session. The first instance owns a well-known name on the
@@ -29,15 +32,18 @@ public:
     // Becomes the instance that owns the name, or, when another owns it, passes files to
     // it (Open) or, with none, asks it to come forward (Activate). True when another
     // instance took the launch over and this one should end; false when this one runs,
-    // owning the name or alone.
-    bool claimOrHandOver(const Files& files);
+    // owning the name or alone. The launch's token goes with the request.
+    bool claimOrHandOver(const Files& files, const LaunchToken& token = {});
 
     // This instance owns the name.
     bool owner() const { return m_owner; }
 
-    // Called by the bus adaptor.
-    void activate();
-    void openUris(const QStringList& uris);
+    // Called by the bus adaptor with the call's platform data.
+    void activate(const QVariantMap& platformData);
+    void openUris(const QStringList& uris, const QVariantMap& platformData);
+
+    // The token of the request being signalled, taken once: empty when it came without one.
+    LaunchToken takeLaunchToken() { return std::exchange(m_token, {}); }
 
 signals:
     // Another launch, or the desktop, asks to open these local files.
@@ -46,11 +52,12 @@ signals:
     void activateRequested();
 
 private:
-    bool handOver(const Files& files);
+    bool handOver(const Files& files, const LaunchToken& token);
 
     QDBusConnection m_bus;
     QString m_service;
     QString m_path;
     bool m_owner = false;
     bool m_registered = false;
+    LaunchToken m_token;
 };

@@ -87,3 +87,27 @@ TEST(SingleInstanceWithoutBus, RunsAlone) {
     EXPECT_FALSE(alone.claimOrHandOver({"/videos/a.mp4"}));
     EXPECT_FALSE(alone.owner());
 }
+
+TEST_F(SingleInstanceTest, ALaterLaunchPassesItsStartupIdAndActivationTokenOn) {
+    SingleInstance first(bus.connect("first"));
+    ASSERT_FALSE(first.claimOrHandOver({}));
+    LaunchToken seen;
+    int requests = 0;
+    auto take = [&] {
+        seen = first.takeLaunchToken();
+        ++requests;
+    };
+    QObject::connect(&first, &SingleInstance::openRequested, take);
+    QObject::connect(&first, &SingleInstance::activateRequested, take);
+
+    const LaunchToken token{"launcher-9_TIME42", "wayland-token"};
+    SingleInstance second(bus.connect("second"));
+    EXPECT_TRUE(second.claimOrHandOver({"/videos/a.mp4"}, token));
+    EXPECT_EQ(seen, token) << "with Open";
+    EXPECT_TRUE(first.takeLaunchToken().empty()) << "taken once";
+
+    SingleInstance third(bus.connect("third"));
+    EXPECT_TRUE(third.claimOrHandOver({}, {"launcher-10_TIME43", ""}));
+    EXPECT_EQ(seen, (LaunchToken{"launcher-10_TIME43", ""})) << "with Activate";
+    EXPECT_EQ(requests, 2);
+}

@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""The real plontrim binary as the desktop starts it: its own command line, and the session
+bus starting it from a service file when a launcher or `gio open` asks for it by name.
+
+Usage: desktop_outside_test.py PLONTRIM FIXTURE_RECIPES"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from outside_sandbox import Sandbox  # noqa: E402
+
+PLONTRIM = os.path.abspath(sys.argv.pop(1))
+RECIPES = os.path.abspath(sys.argv.pop(1))
+BUS_NAME = "org.plontools.PlonTrim"
+
+box = Sandbox()
+box.use_for_this_process()
+import pyatspi  # noqa: E402  (connects to the sandbox's accessibility bus on import)
+
+FIXTURES = tempfile.mkdtemp(prefix="plontrim-fixtures-")
+
+
+def fixture(name):
+    path = os.path.join(FIXTURES, name)
+    if not os.path.exists(path):
+        subprocess.run(["bash", os.path.join(RECIPES, name + ".sh"), path], check=True)
+    return path
+
+
+def wait_for(condition, timeout=60, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def button_named(name):
+    """Whether the app shows a push button of that name, read over AT-SPI."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    stack = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+    while stack:
+        node = stack.pop()
+        try:
+            if (node.getRoleName(), node.name) == ("push button", name) and \
+                    node.getState().contains(pyatspi.STATE_SHOWING):
+                return True
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return False
+
+
+def app_windows():
+    return [w for w in box.windows() if w[0] == "PlonTrim"]
+
+
+def bus(*arguments):
+    return subprocess.run(["dbus-send", "--session", "--print-reply", *arguments],
+                          env=box.env, capture_output=True, text=True, timeout=30)
+
+
+def end_bus_owner():
+    """Ends the instance that owns the name, as it was started by the bus, not by us."""
+    found = bus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + BUS_NAME)
+    if found.returncode != 0:
+        return
+    pid = int(found.stdout.split()[-1])
+    os.kill(pid, 15)
+    wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
+             open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[0] == "Z",
+             timeout=30, what="the instance to end")
+
+
+class CommandLine(unittest.TestCase):
+    def run_without_display(self, *arguments):
+        env = {k: v for k, v in box.env.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        return subprocess.run([PLONTRIM, *arguments], env=env, capture_output=True, text=True,
+                              timeout=60)
+
+    def test_help_version_and_unknown_options_answer_without_a_display(self):
+        shown = self.run_without_display("--help")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertTrue(shown.stdout.startswith("Usage: plontrim [OPTION]... [--] [FILE]..."),
+                        shown.stdout)
+        self.assertIn("--version", shown.stdout)
+        self.assertEqual(shown.stderr, "")
+
+        version = self.run_without_display("--version")
+        self.assertEqual((version.returncode, version.stdout), (0, "PlonTrim 1.1\n"))
+
+        refused = self.run_without_display("--frobnicate", "a.mp4")
+        self.assertEqual(refused.returncode, 2)
+        self.assertEqual(refused.stdout, "")
+        self.assertEqual(refused.stderr, "plontrim: unknown option '--frobnicate'\n"
+                                         "Try 'plontrim --help' for more information.\n")
+
+    def test_a_file_whose_name_starts_with_a_dash_opens_after_double_dash(self):
+        folder = tempfile.mkdtemp(prefix="plontrim-dash-", dir=box.env["TMPDIR"])
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copy(fixture("gop2_9s.mp4"), os.path.join(folder, "-x.mp4"))
+        app = box.start(PLONTRIM, "--", "-x.mp4", cwd=folder)
+        self.addCleanup(lambda: (app.terminate(), app.communicate(timeout=30)))
+        wait_for(lambda: button_named("-x.mp4"), what="the clip named -x.mp4")
+        self.assertIsNone(app.poll())
+
+    def test_the_window_class_is_the_one_the_launcher_entry_names(self):
+        app = box.start(PLONTRIM)
+        self.addCleanup(lambda: (app.terminate(), app.communicate(timeout=30)))
+        wait_for(app_windows, what="the welcome window")
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=box.env,
+                              capture_output=True, text=True).stdout
+        window = next(line.split()[0] for line in tree.splitlines() if '"PlonTrim"' in line)
+        wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env=box.env,
+                                  capture_output=True, text=True).stdout
+        entry = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
+                             BUS_NAME + ".desktop")
+        with open(entry) as lines:
+            named = next(line.split("=", 1)[1].strip() for line in lines
+                         if line.startswith("StartupWMClass="))
+        self.assertIn('"%s"' % named, wm_class)
+
+
+class BusActivation(unittest.TestCase):
+    """The bus of the sandbox reads service files from its data folder, as a session bus
+    reads those of installed programs; this one starts the build's program."""
+
+    def setUp(self):
+        services = os.path.join(box.env["XDG_DATA_HOME"], "dbus-1", "services")
+        os.makedirs(services, exist_ok=True)
+        self.service = os.path.join(services, BUS_NAME + ".service")
+        with open(self.service, "w") as service:
+            service.write("[D-BUS Service]\nName=%s\nExec=%s --started-by-bus\n"
+                          % (BUS_NAME, PLONTRIM))
+        self.addCleanup(os.remove, self.service)
+        self.assertEqual(bus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus.ReloadConfig").returncode, 0)
+        # What the started program needs of the sandbox to be seen over AT-SPI.
+        self.assertEqual(bus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus.UpdateActivationEnvironment",
+                             "dict:string:string:QT_LINUX_ACCESSIBILITY_ALWAYS_ON,1,"
+                             "NO_AT_BRIDGE,0,QT_QPA_PLATFORM,xcb,TMPDIR," + box.env["TMPDIR"])
+                         .returncode, 0)
+        self.addCleanup(end_bus_owner)
+
+    def call(self, method, *arguments):
+        return bus("--dest=" + BUS_NAME, "/org/plontools/PlonTrim",
+                   "org.freedesktop.Application." + method, *arguments)
+
+    def test_started_by_the_bus_it_waits_for_the_request_then_opens_the_files(self):
+        started = bus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      "org.freedesktop.DBus.StartServiceByName", "string:" + BUS_NAME,
+                      "uint32:0")
+        self.assertEqual(started.returncode, 0, started.stderr)
+        wait_for(lambda: bus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus.NameHasOwner", "string:" + BUS_NAME)
+                 .stdout.strip().endswith("true"), what="the name to be owned")
+        time.sleep(3)
+        self.assertEqual(app_windows(), [], "no window before the request")
+
+        uri = "file://" + fixture("gop2_9s.mp4")
+        answer = self.call("Open", "array:string:" + uri, "dict:string:variant:")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        wait_for(lambda: [w for w in app_windows() if w[1] == 940], what="the workspace")
+        wait_for(lambda: button_named("gop2_9s.mp4"), what="the clip")
+        self.assertEqual(len(app_windows()), 1, "no welcome window came first")
+
+    def test_a_call_to_a_program_not_running_starts_it_with_the_request(self):
+        answer = self.call("Activate", "dict:string:variant:")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        wait_for(lambda: app_windows() == [("PlonTrim", 770, 418)], what="the welcome window")
+
+
+if __name__ == "__main__":
+    try:
+        result = unittest.main(exit=False, verbosity=2).result
+    finally:
+        box.close()
+        subprocess.run(["rm", "-rf", FIXTURES])
+    sys.exit(0 if result.wasSuccessful() else 1)
