@@ -31,14 +31,19 @@ ExportNotice::ExportNotice(Workbench& workbench, DesktopNotifications& notificat
     : QObject(parent), m_workbench(workbench), m_notifications(notifications),
       m_isActive(std::move(isActive)), m_alert(std::move(alert)), m_threshold(threshold) {
     connect(&workbench, &Workbench::busyChanged, this, &ExportNotice::busyChanged);
+    // The working sheet, which names the operation, goes up just after it starts.
+    connect(&workbench, &Workbench::sheetChanged, this, [this] {
+        const auto& sheet = m_workbench.sheet();
+        if (m_workbench.busy() && sheet && sheet->working)
+            m_exporting = sheet->title == exportingTitle();
+    });
     connect(&notifications, &DesktopNotifications::actionInvoked, this,
             &ExportNotice::actionInvoked);
 }
 
 void ExportNotice::busyChanged() {
     if (m_workbench.busy()) {
-        const auto& sheet = m_workbench.sheet();
-        m_exporting = sheet && sheet->working && sheet->title == exportingTitle();
+        m_exporting = false;
         m_started.start();
         return;
     }

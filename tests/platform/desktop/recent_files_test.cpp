@@ -72,7 +72,7 @@ protected:
     QTemporaryDir folder;
     QString path = folder.filePath("share/recently-used.xbel");
     RecentFiles recent{path.toStdString(), "PlonTrim", "'plontrim %u'"};
-    QDateTime now = QDateTime(QDate(2026, 12, 30), QTime(15, 4, 5, 60), QTimeZone::UTC);
+    QDateTime now = QDateTime(QDate(2026, 12, 30), QTime(15, 4, 5, 60), Qt::UTC);
 };
 
 } // namespace
