@@ -76,9 +76,14 @@ def end_bus_owner():
         return
     pid = int(found.stdout.split()[-1])
     os.kill(pid, 15)
-    wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
-             open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[0] == "Z",
-             timeout=30, what="the instance to end")
+
+    def gone():
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except FileNotFoundError:
+            return True
+    wait_for(gone, timeout=30, what="the instance to end")
 
 
 class CommandLine(unittest.TestCase):
@@ -154,8 +159,11 @@ class BusActivation(unittest.TestCase):
         self.addCleanup(end_bus_owner)
 
     def call(self, method, *arguments):
-        return bus("--dest=" + BUS_NAME, "/org/plontools/PlonTrim",
-                   "org.freedesktop.Application." + method, *arguments)
+        # gdbus, as dbus-send cannot write the platform data's dictionary of variants.
+        return subprocess.run(["gdbus", "call", "--session", "--dest", BUS_NAME,
+                               "--object-path", "/org/plontools/PlonTrim", "--method",
+                               "org.freedesktop.Application." + method, *arguments],
+                              env=box.env, capture_output=True, text=True, timeout=30)
 
     def test_started_by_the_bus_it_waits_for_the_request_then_opens_the_files(self):
         started = bus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -169,14 +177,14 @@ class BusActivation(unittest.TestCase):
         self.assertEqual(app_windows(), [], "no window before the request")
 
         uri = "file://" + fixture("gop2_9s.mp4")
-        answer = self.call("Open", "array:string:" + uri, "dict:string:variant:")
+        answer = self.call("Open", "['%s']" % uri, "{'desktop-startup-id': <'test_TIME1'>}")
         self.assertEqual(answer.returncode, 0, answer.stderr)
         wait_for(lambda: [w for w in app_windows() if w[1] == 940], what="the workspace")
         wait_for(lambda: button_named("gop2_9s.mp4"), what="the clip")
         self.assertEqual(len(app_windows()), 1, "no welcome window came first")
 
     def test_a_call_to_a_program_not_running_starts_it_with_the_request(self):
-        answer = self.call("Activate", "dict:string:variant:")
+        answer = self.call("Activate", "{}")
         self.assertEqual(answer.returncode, 0, answer.stderr)
         wait_for(lambda: app_windows() == [("PlonTrim", 770, 418)], what="the welcome window")
 
