@@ -55,11 +55,13 @@ void ExportNotice::busyChanged() {
 }
 
 void ExportNotice::ended(qint64 elapsedMs) {
-    if (elapsedMs < m_threshold.count() || m_isActive())
-        return;
     const auto& sheet = m_workbench.sheet();
     // No sheet: the export was cancelled.
     if (!sheet)
+        return;
+    if (sheet->title == savedTitle() && m_saved)
+        m_saved(sheet->detail);
+    if (elapsedMs < m_threshold.count() || m_isActive())
         return;
     ++m_tag;
     if (sheet->title == savedTitle()) {

@@ -30,6 +30,9 @@ public:
                  Alert alert, std::chrono::milliseconds threshold = longEnough,
                  QObject* parent = nullptr);
 
+    // Told the name of every video an export saved, in sight or not.
+    void onSaved(std::function<void(const QString& name)> saved) { m_saved = std::move(saved); }
+
 private:
     void busyChanged();
     void ended(qint64 elapsedMs);
@@ -46,4 +49,5 @@ private:
     int m_tag = 0;
     QString m_savedSheet;
     std::function<void()> m_reveal;
+    std::function<void(const QString&)> m_saved;
 };

@@ -101,7 +101,11 @@ int main(int argc, char* argv[]) {
     if (instance.claimOrHandOver(files, token))
         return 0;
 
+    QSettings settings;
     SystemDesktop desktop;
+    desktop.setSettings(&settings);
+    desktop.setRecentFiles(RecentFiles(RecentFiles::userBookmarks(), ToolDescriptor::name,
+                                       QStringLiteral("'plontrim %u'")));
     QApplication::setWindowIcon(desktop.applicationIcon());
     registerPlonTrimModule();
 
@@ -118,7 +122,6 @@ int main(int argc, char* argv[]) {
     }
 
     QQmlEngine engine;
-    QSettings settings;
     AppDelegate delegate(desktop, engine, settings, shortVersion(PLONTRIM_VERSION));
     delegate.setLaunchToken(token);
     QObject::connect(&delegate, &AppDelegate::terminating, &app, [] { QCoreApplication::exit(0); });
@@ -131,6 +134,11 @@ int main(int argc, char* argv[]) {
             if (QWindow* workspace = delegate.mainWindow())
                 workspace->alert(0);
         });
+    // A saved video joins the recently used files; it was written in the folder chosen.
+    exportNotice.onSaved([&desktop](const QString& name) {
+        if (const auto& folder = desktop.saveFolder().lastChosenFolder())
+            desktop.addRecent(*folder / name.toStdU16String());
+    });
 
     bool launched = false;
     auto launch = [&](const SingleInstance::Files& requested) {

@@ -64,6 +64,7 @@ protected:
     void watch(std::chrono::milliseconds threshold) {
         notice = std::make_unique<ExportNotice>(
             workbench, *notifications, [this] { return active; }, [this] { ++alerts; }, threshold);
+        notice->onSaved([this](const QString& name) { saved << name; });
     }
 
     // Runs an operation under the tool's title and ends it as the tool does: a saved
@@ -97,6 +98,7 @@ protected:
     std::unique_ptr<ExportNotice> notice;
     bool active = false;
     int alerts = 0;
+    QStringList saved;
 };
 
 } // namespace
@@ -113,6 +115,7 @@ TEST_F(ExportNoticeTest, ALongExportSavedOutOfSightNotifiesAndItsButtonShowsTheF
     EXPECT_EQ(shown.actions, (QStringList{"reveal", "Show in Folder"}));
     EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "org.plon.Icon");
     EXPECT_EQ(alerts, 1) << "the window asks for attention";
+    EXPECT_EQ(saved, QStringList{"Holiday Trimmed.mp4"});
 
     // Another application's notification, or one of ours already gone, is not ours to act on.
     auto invoke = [this](uint id, const QString& action) {
@@ -164,6 +167,9 @@ TEST_F(ExportNoticeTest, NothingIsSentInFrontOfTheUserForAShortOrCancelledExport
         runExport(c.outcome, c.title);
         EXPECT_TRUE(fake.shown.empty()) << c.name;
         EXPECT_EQ(alerts, 0) << c.name;
+        // A saved video is still told of, in sight or not.
+        EXPECT_EQ(saved.size(), c.outcome == Outcome::Saved ? 1 : 0) << c.name;
+        saved.clear();
         workbench.setSheet(std::nullopt);
     }
 }

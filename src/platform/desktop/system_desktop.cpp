@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QProcess>
 #include <QStringList>
@@ -82,6 +83,8 @@ SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::st
         panel.selectNameFilter(filters.at(filterIndexFor(proposedName, extensions)));
     // No default suffix: a name typed without an extension stays as typed (and becomes an
     // MPEG-4 movie).
+    if (const QString start = m_saveFolder.start(); !start.isEmpty())
+        panel.setDirectory(start);
     panel.selectFile(proposedName);
     const PanelOwner owner(panel);
     if (panel.exec() != QDialog::Accepted)
@@ -89,7 +92,25 @@ SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::st
     const QStringList chosen = panel.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty())
         return std::nullopt;
+    m_saveFolder.saved(toPath(chosen.front()));
     return toPath(chosen.front());
+}
+
+bool SystemDesktop::startAccessing(const std::filesystem::path& file) {
+    m_saveFolder.setCurrentClip(file);
+    addRecent(file);
+    return true;
+}
+
+void SystemDesktop::stopAccessing(const std::filesystem::path&) {
+    m_saveFolder.setCurrentClip(std::nullopt);
+}
+
+void SystemDesktop::addRecent(const std::filesystem::path& file) {
+    if (!m_recent || !m_added.insert(file).second)
+        return;
+    const QString type = QMimeDatabase().mimeTypeForFile(toQString(file)).name();
+    m_recent->add(file, type);
 }
 
 void SystemDesktop::reveal(const std::filesystem::path& file) {

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/recent_files.h"
+#include "platform/desktop/save_folder.h"
 
 #include <QDBusConnection>
+
+#include <set>
 
 // The desktop of the running system: Qt's file dialogs, the freedesktop file manager over
 // D-Bus, the default browser and the application's own icon.
@@ -19,9 +23,24 @@ public:
     void openUrl(const QString& address) override;
     void beep() override;
     QIcon applicationIcon() const override;
+    // The clip on show: its folder is where the save panel starts when no export has been
+    // saved yet, and the file joins the recently used files.
+    bool startAccessing(const std::filesystem::path& file) override;
+    void stopAccessing(const std::filesystem::path& file) override;
+
+    // Where the save panel's last folder is kept; none: not kept.
+    void setSettings(QSettings* settings) { m_saveFolder.setSettings(settings); }
+    const SaveFolder& saveFolder() const { return m_saveFolder; }
+    // The desktop's list of recently used files; none: files are not added.
+    void setRecentFiles(std::optional<RecentFiles> recent) { m_recent = std::move(recent); }
+    // Adds a file to that list, once a run.
+    void addRecent(const std::filesystem::path& file);
 
 private:
     QDBusConnection m_bus;
+    SaveFolder m_saveFolder;
+    std::optional<RecentFiles> m_recent;
+    std::set<std::filesystem::path> m_added;
 };
 
 // Where the application icon lives in the resource system.
