@@ -43,7 +43,7 @@ unexpected=$(grep -E '^[EWIP]:' <<<"$notes" | grep -v 'cid-contains-uppercase-le
 # Each program has a manual page that man reads without a warning and whose name line
 # the index (mandb, whatis) can take.
 for page in plontrim plontrim-cli; do
-  file="$prefix/share/man/man1/$page.1"
+  file="$prefix/share/man/man1/$page.1.gz"
   [ -f "$file" ] || fail "no manual page for $page"
   lexgrog "$file" | grep -qF "\"$page - " || fail "the index cannot read $page's name line"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)
