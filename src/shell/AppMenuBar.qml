@@ -49,6 +49,16 @@ MenuBar {
       property var entries: []
       property bool listsWindows: false
 
+      // Escape closes the menu through its bar entry, as a click on the title does. Closed
+      // on its own while the pointer rests on the title, the menu would still count as
+      // open to the bar, which took the next click on the title for closing it.
+      closePolicy: Popup.CloseOnPressOutside
+      Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: menu.visible
+        onActivated: bar.closeThroughEntry(menu)
+      }
+
       Instantiator {
         model: menu && menu.listsWindows ? bar.app.openWindows : []
         delegate: AppMenuItem {
@@ -61,6 +71,17 @@ MenuBar {
       }
     }
   }
+  function closeThroughEntry(menu) {
+    for (let i = 0; i < bar.count; ++i) {
+      const entry = bar.itemAt(i);
+      if (entry && entry.menu === menu) {
+        entry.triggered();
+        return;
+      }
+    }
+    menu.close();
+  }
+
   Component {
     id: itemMaker
     AppMenuItem {}

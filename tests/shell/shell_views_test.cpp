@@ -194,6 +194,17 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     shoot(app->mainWindow(), "shell_menu_open");
     QTest::keyClick(app->mainWindow(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menus.at(0)->property("visible").toBool(); }));
+    // With the pointer still over the title, one click opens the menu again, and one more
+    // closes it.
+    click(app->mainWindow(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menus.at(0)->property("visible").toBool(); }))
+        << "one click after Escape opens the menu";
+    click(app->mainWindow(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menus.at(0)->property("visible").toBool(); }));
+    click(app->mainWindow(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menus.at(0)->property("visible").toBool(); }));
+    QTest::keyClick(app->mainWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menus.at(0)->property("visible").toBool(); }));
 
     app->showAbout();
     QStringList open;
