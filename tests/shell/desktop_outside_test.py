@@ -2,7 +2,7 @@
 """The real plontrim binary as the desktop starts it: its own command line, and the session
 bus starting it from a service file when a launcher or `gio open` asks for it by name.
 
-Usage: desktop_outside_test.py PLONTRIM FIXTURE_RECIPES"""
+Usage: desktop_outside_test.py PLONTRIM FIXTURE_RECIPES REFUSING_MPV_LIBRARY"""
 
 import os
 import shutil
@@ -17,6 +17,7 @@ from outside_sandbox import Sandbox  # noqa: E402
 
 PLONTRIM = os.path.abspath(sys.argv.pop(1))
 RECIPES = os.path.abspath(sys.argv.pop(1))
+REFUSING_MPV = os.path.abspath(sys.argv.pop(1))
 BUS_NAME = "org.plontools.PlonTrim"
 
 box = Sandbox()
@@ -57,6 +58,22 @@ def button_named(name):
         except Exception:
             continue
     return False
+
+
+def label_showing(text):
+    """The label the app shows whose text starts with text, read over AT-SPI."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    stack = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+    while stack:
+        node = stack.pop()
+        try:
+            if node.getRoleName() == "label" and node.name.startswith(text) and \
+                    node.getState().contains(pyatspi.STATE_SHOWING):
+                return node
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return None
 
 
 def app_windows():
@@ -134,6 +151,25 @@ class CommandLine(unittest.TestCase):
             named = next(line.split("=", 1)[1].strip() for line in lines
                          if line.startswith("StartupWMClass="))
         self.assertIn('"%s"' % named, wm_class)
+
+
+class PlayerLibraryRefuses(unittest.TestCase):
+    def test_the_reason_is_shown_in_a_window_not_only_on_a_terminal(self):
+        env = dict(box.env, LD_PRELOAD=REFUSING_MPV)
+        # The sanitizers' runtime would insist on coming first among the preloaded libraries.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        app = subprocess.Popen([PLONTRIM], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+        try:
+            wait_for(lambda: label_showing("PlonTrim can’t start: Couldn’t create the player"),
+                     what="the sentence in a window")
+            self.assertIsNone(app.poll(), "the app waits for the sentence to be read")
+            self.assertEqual([w for w in app_windows() if w[1:] == (770, 418)], [],
+                             "no welcome window")
+        finally:
+            app.terminate()
+            out, err = app.communicate(timeout=30)
+        self.assertIn("plontrim: Couldn’t create the player", err)
 
 
 class BusActivation(unittest.TestCase):

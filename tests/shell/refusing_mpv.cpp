@@ -1,0 +1,5 @@
+// A stand-in for the player library that refuses to start, preloaded into the real app by
+// the outside test to see what a user meets when libmpv cannot start on their machine.
+extern "C" void* mpv_create() {
+    return nullptr;
+}
