@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from outside_sandbox import Sandbox  # noqa: E402
+from outside_sandbox import Sandbox, make_fixture, wait_for  # noqa: E402
 
 PLONTRIM = os.path.abspath(sys.argv.pop(1))
 RECIPES = os.path.abspath(sys.argv.pop(1))
@@ -28,52 +28,32 @@ FIXTURES = tempfile.mkdtemp(prefix="plontrim-fixtures-")
 
 
 def fixture(name):
-    path = os.path.join(FIXTURES, name)
-    if not os.path.exists(path):
-        subprocess.run(["bash", os.path.join(RECIPES, name + ".sh"), path], check=True)
-    return path
+    return make_fixture(RECIPES, FIXTURES, name)
 
 
-def wait_for(condition, timeout=60, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def button_named(name):
-    """Whether the app shows a push button of that name, read over AT-SPI."""
+def showing_node(role, matches):
+    """The node of that role on screen in the app whose name matches, read over AT-SPI."""
     desktop = pyatspi.Registry.getDesktop(0)
     stack = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
     while stack:
         node = stack.pop()
         try:
-            if (node.getRoleName(), node.name) == ("push button", name) and \
-                    node.getState().contains(pyatspi.STATE_SHOWING):
-                return True
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-        except Exception:
-            continue
-    return False
-
-
-def label_showing(text):
-    """The label the app shows whose text starts with text, read over AT-SPI."""
-    desktop = pyatspi.Registry.getDesktop(0)
-    stack = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
-    while stack:
-        node = stack.pop()
-        try:
-            if node.getRoleName() == "label" and node.name.startswith(text) and \
+            if node.getRoleName() == role and matches(node.name) and \
                     node.getState().contains(pyatspi.STATE_SHOWING):
                 return node
             stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
         except Exception:
             continue
     return None
+
+
+def button_named(name):
+    return showing_node("push button", lambda shown: shown == name) is not None
+
+
+def label_showing(text):
+    """The label whose text starts with text."""
+    return showing_node("label", lambda shown: shown.startswith(text))
 
 
 def app_windows():

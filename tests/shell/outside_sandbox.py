@@ -11,6 +11,25 @@ import tempfile
 import time
 
 
+def wait_for(condition, timeout=60, what="condition"):
+    """The condition's first true value, asked every tenth of a second until the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def make_fixture(recipes, folder, name):
+    """The fixture made by its recipe in the folder, once."""
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        subprocess.run(["bash", os.path.join(recipes, name + ".sh"), path], check=True)
+    return path
+
+
 def _read_line(stream, timeout):
     deadline = time.monotonic() + timeout
     line = b""
