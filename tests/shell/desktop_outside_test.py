@@ -5,6 +5,7 @@ bus starting it from a service file when a launcher or `gio open` asks for it by
 Usage: desktop_outside_test.py PLONTRIM FIXTURE_RECIPES REFUSING_MPV_LIBRARY"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -150,6 +151,47 @@ class PlayerLibraryRefuses(unittest.TestCase):
             app.terminate()
             out, err = app.communicate(timeout=30)
         self.assertIn("plontrim: Couldn’t create the player", err)
+
+
+def preview_drawn(display, shot):
+    """Whether the middle of the workspace's preview shows the test pattern: bright bars of
+    several hues, where a black surface (or the dark window around it) has none."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], env=display.env,
+                          capture_output=True, text=True).stdout
+    frames = [tuple(map(int, found)) for found in
+              re.findall(r'"PlonTrim": \(.*?\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree)]
+    workspace = [frame for frame in frames if frame[0] == 1880]
+    if not workspace:
+        return False
+    width, height, x, y = workspace[0]
+    subprocess.run(["import", "-window", "root", shot], env=display.env, check=True)
+    area = "%dx%d+%d+%d" % (width // 5, height // 5, x + 2 * width // 5, y + 2 * height // 5)
+    pixels = subprocess.run(["convert", shot, "-crop", area, "+repage", "-scale", "24x24!",
+                             "-depth", "8", "rgb:-"], capture_output=True).stdout
+    hues = set()
+    for i in range(0, len(pixels) - 2, 3):
+        rgb = pixels[i:i + 3]
+        if max(rgb) - min(rgb) > 120:
+            hues.add(tuple(channel > 127 for channel in rgb))
+    return len(hues) >= 3
+
+
+class DoubleScale(unittest.TestCase):
+    def test_at_scale_2_the_preview_shows_the_clip_in_each_of_ten_starts(self):
+        # A screen the doubled workspace fits on.
+        display = Sandbox(screen="3840x2160x24")
+        self.addCleanup(display.close)
+        env = dict(display.env, QT_SCALE_FACTOR="2")
+        shot = os.path.join(display.root, "shot.png")
+        for start in range(10):
+            app = subprocess.Popen([PLONTRIM, fixture("gop2_9s.mp4")], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: preview_drawn(display, shot), timeout=30,
+                         what="the preview in start %d" % (start + 1))
+            finally:
+                app.terminate()
+                app.wait(30)
 
 
 class BusActivation(unittest.TestCase):

@@ -42,7 +42,8 @@ def _read_line(stream, timeout):
 
 
 class Sandbox:
-    def __init__(self):
+    def __init__(self, screen="1600x1000x24"):
+        self.screen = screen
         self.root = tempfile.mkdtemp(prefix="plontrim-outside-")
         self.processes = []
         self.env = {k: v for k, v in os.environ.items()
@@ -68,7 +69,7 @@ class Sandbox:
     def _start_display(self):
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             env=self.env)
