@@ -78,14 +78,15 @@ QVariantList AppDelegate::openWindows() const {
     return list;
 }
 
-void AppDelegate::willFinishLaunching() {
+void AppDelegate::willFinishLaunching(bool showWelcome) {
     if (!m_shortcuts) {
         QString errors;
         m_shortcuts.reset(makeView(QStringLiteral("AppShortcuts"), errors));
         if (!m_shortcuts)
             qFatal("the shortcuts did not load: %s", qPrintable(errors));
     }
-    presentWelcome();
+    if (showWelcome)
+        presentWelcome();
 }
 
 void AppDelegate::didFinishLaunching() {

@@ -76,8 +76,9 @@ public:
     QQuickWindow* mainWindow() const { return m_main.get(); }
     QQuickWindow* aboutWindow() const { return m_about.get(); }
 
-    // Launching: the welcome window comes up; files asked for meanwhile wait.
-    void willFinishLaunching();
+    // Launching: the welcome window comes up (unless told not to: files are known to be on
+    // their way); files asked for meanwhile wait.
+    void willFinishLaunching(bool showWelcome = true);
     // Launching has finished: the welcome screen turns ready, and waiting files bring the
     // workspace forward and are opened in one call.
     void didFinishLaunching();

@@ -143,7 +143,8 @@ int main(int argc, char* argv[]) {
     bool launched = false;
     auto launch = [&](const SingleInstance::Files& requested) {
         launched = true;
-        delegate.willFinishLaunching();
+        // Started by the bus to open files, the workspace is the first window to show.
+        delegate.willFinishLaunching(!(line.startedByBus && !requested.empty()));
         if (!requested.empty())
             delegate.openRequest(requested);
         // Launching finishes once the event loop runs, after requests that came meanwhile.

@@ -237,9 +237,16 @@ class BusActivation(unittest.TestCase):
         uri = "file://" + fixture("gop2_9s.mp4")
         answer = self.call("Open", "['%s']" % uri, "{'desktop-startup-id': <'test_TIME1'>}")
         self.assertEqual(answer.returncode, 0, answer.stderr)
-        wait_for(lambda: [w for w in app_windows() if w[1] == 940], what="the workspace")
+        seen = set()
+
+        def workspace_shown():
+            windows = app_windows()
+            seen.update(windows)
+            return [w for w in windows if w[1] == 940]
+        wait_for(workspace_shown, what="the workspace")
         wait_for(lambda: button_named("gop2_9s.mp4"), what="the clip")
-        self.assertEqual(len(app_windows()), 1, "no welcome window came first")
+        self.assertNotIn(("PlonTrim", 770, 418), seen, "no welcome window came first")
+        self.assertEqual(len(app_windows()), 1)
 
     def test_a_call_to_a_program_not_running_starts_it_with_the_request(self):
         answer = self.call("Activate", "{}")
