@@ -152,6 +152,7 @@ int main(int argc, char* argv[]) {
     };
     QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
                      [&](const SingleInstance::Files& requested) {
+                         desktop.noteOpened(requested);
                          delegate.setLaunchToken(instance.takeLaunchToken());
                          if (launched)
                              delegate.openRequest(requested);
@@ -173,6 +174,7 @@ int main(int argc, char* argv[]) {
                 QCoreApplication::exit(0);
         });
     } else {
+        desktop.noteOpened(files);
         launch(files);
     }
     return QApplication::exec();

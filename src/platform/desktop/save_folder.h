@@ -7,7 +7,7 @@
 #include <optional>
 
 // Where the save panel opens: the folder the last export was saved to, kept in the
-// settings beside the window frame, else the folder of the clip the user is working on.
+// settings beside the window frame, else the folder of the first clip the user opened.
 // Qt's own panel would open in the working folder, which for a launch from the desktop is
 // the home folder, far from the videos.
 class SaveFolder {
@@ -15,8 +15,8 @@ public:
     // Without settings the last folder is not kept.
     void setSettings(QSettings* settings) { m_settings = settings; }
 
-    // The clip the preview shows, or none.
-    void setCurrentClip(std::optional<std::filesystem::path> clip) { m_clip = std::move(clip); }
+    // The first of the clips the user opened last.
+    void setOpenedClip(std::filesystem::path clip) { m_clip = std::move(clip); }
 
     // The folder to start in; empty when there is none to suggest.
     QString start() const;

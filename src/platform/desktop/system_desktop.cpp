@@ -69,6 +69,7 @@ SystemDesktop::chooseOpen(const std::vector<std::string>& extensions) {
     std::vector<std::filesystem::path> files;
     for (const QString& file : panel.selectedFiles())
         files.push_back(toPath(file));
+    noteOpened(files);
     return files;
 }
 
@@ -96,14 +97,12 @@ SystemDesktop::chooseSave(const QString& proposedName, const std::vector<std::st
     return toPath(chosen.front());
 }
 
-bool SystemDesktop::startAccessing(const std::filesystem::path& file) {
-    m_saveFolder.setCurrentClip(file);
-    addRecent(file);
-    return true;
-}
-
-void SystemDesktop::stopAccessing(const std::filesystem::path&) {
-    m_saveFolder.setCurrentClip(std::nullopt);
+void SystemDesktop::noteOpened(const std::vector<std::filesystem::path>& files) {
+    if (files.empty())
+        return;
+    m_saveFolder.setOpenedClip(files.front());
+    for (const std::filesystem::path& file : files)
+        addRecent(file);
 }
 
 void SystemDesktop::addRecent(const std::filesystem::path& file) {

@@ -23,10 +23,10 @@ public:
     void openUrl(const QString& address) override;
     void beep() override;
     QIcon applicationIcon() const override;
-    // The clip on show: its folder is where the save panel starts when no export has been
-    // saved yet, and the file joins the recently used files.
-    bool startAccessing(const std::filesystem::path& file) override;
-    void stopAccessing(const std::filesystem::path& file) override;
+    // Files the user opened: the first one's folder is where the save panel starts when no
+    // export has been saved yet, and each joins the recently used files. The open panel's
+    // choice is noted by the panel itself.
+    void noteOpened(const std::vector<std::filesystem::path>& files);
 
     // Where the save panel's last folder is kept; none: not kept.
     void setSettings(QSettings* settings) { m_saveFolder.setSettings(settings); }

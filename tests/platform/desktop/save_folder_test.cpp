@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(SaveFolder, StartsWhereTheLastExportWentElseBesideTheClipShown) {
+TEST(SaveFolder, StartsWhereTheLastExportWentElseBesideTheClipOpened) {
     QTemporaryDir root;
     const QString exports = root.filePath("exports"), clips = root.filePath("clips");
     QDir().mkpath(exports);
@@ -15,7 +15,7 @@ TEST(SaveFolder, StartsWhereTheLastExportWentElseBesideTheClipShown) {
     SaveFolder folder;
     folder.setSettings(&settings);
     EXPECT_EQ(folder.start(), "") << "nothing known: the panel's own default";
-    folder.setCurrentClip(clip);
+    folder.setOpenedClip(clip);
     EXPECT_EQ(folder.start(), clips);
 
     folder.saved((exports + "/a Trimmed.mp4").toStdString());
@@ -28,6 +28,6 @@ TEST(SaveFolder, StartsWhereTheLastExportWentElseBesideTheClipShown) {
     EXPECT_FALSE(nextRun.lastChosenFolder()) << "nothing was chosen in this run";
 
     QDir(exports).removeRecursively();
-    nextRun.setCurrentClip(clip);
+    nextRun.setOpenedClip(clip);
     EXPECT_EQ(nextRun.start(), clips) << "a folder since removed is passed over";
 }
