@@ -43,7 +43,8 @@ cat >"$work/session.conf" <<CONF
   <listen>unix:tmpdir=$work</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
-    <allow send_destination="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
