@@ -187,8 +187,17 @@ class DoubleScale(unittest.TestCase):
             app = subprocess.Popen([PLONTRIM, fixture("gop2_9s.mp4")], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                wait_for(lambda: preview_drawn(display, shot), timeout=30,
+                # Generous: under a loaded machine a sanitized start takes its time; a
+                # preview that stays black never passes.
+                wait_for(lambda: preview_drawn(display, shot), timeout=90,
                          what="the preview in start %d" % (start + 1))
+            except AssertionError:
+                # What the screen showed, for the one who reads the failure.
+                kept = os.path.join(tempfile.gettempdir(), "plontrim-scale2-%d.png" % start)
+                if os.path.exists(shot):
+                    shutil.copy(shot, kept)
+                raise AssertionError("no preview in start %d; the screen: %s"
+                                     % (start + 1, kept))
             finally:
                 app.terminate()
                 app.wait(30)
