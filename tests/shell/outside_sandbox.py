@@ -11,6 +11,22 @@ import tempfile
 import time
 
 
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={runtime}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 def wait_for(condition, timeout=60, what="condition"):
     """The condition's first true value, asked every tenth of a second until the timeout."""
     deadline = time.monotonic() + timeout
@@ -82,8 +98,15 @@ class Sandbox:
         self.env["DISPLAY"] = ":" + number
 
     def _start_buses(self):
+        # The bus starts only the services of the sandbox's own data folder, never one the
+        # machine has installed (the default session configuration would offer those).
+        config = os.path.join(self.root, "session.conf")
+        with open(config, "w") as out:
+            out.write(SESSION_BUS_CONFIG.format(
+                runtime=self.env["XDG_RUNTIME_DIR"],
+                services=os.path.join(self.env["XDG_DATA_HOME"], "dbus-1", "services")))
         daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            ["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
         self.processes.append(daemon)
         address = _read_line(daemon.stdout.fileno(), 10).strip()
