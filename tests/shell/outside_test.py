@@ -6,6 +6,7 @@ pressed through the accessibility actions), and the files it writes.
 
 Usage: outside_test.py PLONTRIM FIXTURE_RECIPES"""
 
+import configparser
 import os
 import subprocess
 import sys
@@ -371,6 +372,20 @@ def tab_to(role, name):
     raise AssertionError("Tab never reached %s %r; focus is on %s" % (role, name, focused()))
 
 
+def remember_save_folder(folder):
+    """Sets the folder the app keeps as the one its last export went to."""
+    path = os.path.join(box.env["XDG_CONFIG_HOME"], "PlonTools", "PlonTrim.conf")
+    settings = configparser.RawConfigParser()
+    settings.optionxform = str
+    settings.read(path)
+    if not settings.has_section("SavePanel"):
+        settings.add_section("SavePanel")
+    settings.set("SavePanel", "lastFolder", folder)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        settings.write(out, space_around_delimiters=False)
+
+
 class Keyboard(OutsideTest):
     def test_a_trim_exported_with_the_keyboard_alone(self):
         sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
@@ -378,8 +393,9 @@ class Keyboard(OutsideTest):
         os.link(fixture("gop2_9s.mp4"), source)
         destination = tempfile.mkdtemp(prefix="plontrim-saved-")
         self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
-        # The save panel opens in the folder the app was started in.
-        self.start(source, cwd=destination)
+        # The save panel opens where the last export went.
+        remember_save_folder(destination)
+        self.start(source)
         find("push button", "clip.mp4")
 
         # The start handle takes Right as its next keyframe, 2 s.
