@@ -1,6 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import PlonTrim
 
 // The application's menus on the workspace window: the items come from the application,
@@ -54,7 +55,7 @@ MenuBar {
       // open to the bar, which took the next click on the title for closing it.
       closePolicy: Popup.CloseOnPressOutside
       Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequence: "Escape"
         enabled: menu.visible
         onActivated: bar.closeThroughEntry(menu)
       }
