@@ -32,8 +32,13 @@ bool hasChromaFormat(uint32_t profile) {
 void skipScalingList(RbspReader& reader, int size) {
     int32_t last = 8, next = 8;
     for (int j = 0; j < size; ++j) {
-        if (next != 0)
-            next = (last + reader.se() + 256) % 256;
+        if (next != 0) {
+            // delta_scale lies in -128..127; a larger one would overflow the sum.
+            const int32_t delta = reader.se();
+            if (delta < -128 || delta > 127)
+                throw BitstreamError("a scaling list step out of range");
+            next = (last + delta + 256) % 256;
+        }
         last = next == 0 ? last : next;
     }
 }
