@@ -288,6 +288,15 @@ TEST_F(ShellViewsTest, DraggingTheBackgroundMovesTheWelcomeAndAboutWindows) {
         SCOPED_TRACE(row.button);
         // Mouse events reach a window that is not active too.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(row.window));
+        // The X server confirms a new window's place later, on a loaded machine after it
+        // is exposed; a move made before that would be undone by the late confirmation.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QPoint now = row.window->position();
+                QTest::qWait(300);
+                return row.window->position() == now;
+            },
+            10000));
         const QPoint drag(-40, 30);
         const QPoint before = row.window->position();
         QTest::mousePress(row.window, Qt::LeftButton, {}, row.background);
