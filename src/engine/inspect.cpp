@@ -24,8 +24,18 @@ TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
     if (!asset.audioTracks().empty())
         audioFormats = asset.audioTracks().front().formatDescriptions;
 
-    std::vector<CMTime> keyframes =
-        scanKeyframes(std::move(asset), video, KeyframeRead::Indexed, stop).times;
+    KeyframeScan scan = scanKeyframes(std::move(asset), video, KeyframeRead::Indexed, stop);
+    std::vector<CMTime> keyframes = std::move(scan.times);
+    // Each later sample description is listed as the first with its own configuration:
+    // the demuxer describes only the first in full.
+    std::vector<CMFormatDescription> videoFormats = video.formatDescriptions;
+    for (std::vector<uint8_t>& configuration : scan.laterConfigurations) {
+        if (videoFormats.empty())
+            break;
+        FormatDescriptionContent content = videoFormats.front().content();
+        content.configuration = std::move(configuration);
+        videoFormats.emplace_back(std::move(content));
+    }
     const CMTime end = video.timeRange.end();
     if (keyframes.empty() || !(keyframes.front() < end))
         throw ToolError(QT_TRANSLATE_NOOP("ToolError", "No usable video keyframes were found."));
@@ -35,7 +45,7 @@ TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
         video.formatDescriptions.empty() ? 0 : video.formatDescriptions.front().mediaSubtype();
     const CMTime first = keyframes.front();
     return TrimClip(url, first, end, std::move(keyframes), codec, video.naturalSize,
-                    video.preferredTransform, video.nominalFrameRate, video.formatDescriptions,
+                    video.preferredTransform, video.nominalFrameRate, std::move(videoFormats),
                     std::move(audioFormats), first, end);
 }
 

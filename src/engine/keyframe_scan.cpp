@@ -12,9 +12,15 @@ namespace {
 // The rules a key sample must pass to be listed; the same for both ways of reading.
 class KeyframeList {
 public:
-    explicit KeyframeList(CMTimeRange range) : m_range(range) {}
+    KeyframeList(CMTimeRange range, std::vector<uint8_t> firstConfiguration)
+        : m_range(range), m_firstConfiguration(std::move(firstConfiguration)) {}
 
     void add(const StoredSample& sample) {
+        const std::vector<uint8_t>& configuration = sample.newConfiguration;
+        if (!configuration.empty() && configuration != m_firstConfiguration &&
+            std::find(m_configurations.begin(), m_configurations.end(), configuration) ==
+                m_configurations.end())
+            m_configurations.push_back(configuration);
         // Lead-in samples before the edit list's start are decoded but never shown.
         if (!sample.key || sample.discard)
             return;
@@ -27,13 +33,15 @@ public:
     }
 
     // Samples come in storage (decode) order, which need not be presentation order.
-    std::vector<CMTime> sorted() && {
+    KeyframeScan result(bool usedIndex) && {
         std::stable_sort(m_times.begin(), m_times.end());
-        return std::move(m_times);
+        return {std::move(m_times), usedIndex, std::move(m_configurations)};
     }
 
 private:
     CMTimeRange m_range;
+    std::vector<uint8_t> m_firstConfiguration;
+    std::vector<std::vector<uint8_t>> m_configurations;
     std::vector<CMTime> m_times;
 };
 
@@ -41,7 +49,9 @@ private:
 
 KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead how,
                            const std::stop_token& stop) {
-    KeyframeList list(track.timeRange);
+    KeyframeList list(track.timeRange, track.formatDescriptions.empty()
+                                           ? std::vector<uint8_t>()
+                                           : track.formatDescriptions.front().content().configuration);
     std::optional<Asset> current(std::move(asset));
     if (how == KeyframeRead::Indexed && indexCoversTrack(*current, track)) {
         // Cut short: the full read would only come to the same failure, later.
@@ -51,7 +61,7 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
         if (samples) {
             for (const StoredSample& sample : *samples)
                 list.add(sample);
-            return {std::move(list).sorted(), true};
+            return std::move(list).result(true);
         }
         // The index path may have left the demuxer anywhere: start again from the file,
         // closing the first demuxer before the second is opened.
@@ -67,5 +77,5 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
             break;
         list.add(*sample);
     }
-    return {std::move(list).sorted(), false};
+    return std::move(list).result(false);
 }

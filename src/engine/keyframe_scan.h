@@ -19,6 +19,9 @@ struct KeyframeScan {
     // appended last is dropped.
     std::vector<CMTime> times;
     bool usedIndex = false; // the index path gave the result
+    // The decoder configurations of the sample descriptions the track switches to after its
+    // first, each once, in the order met; empty for a track of one description.
+    std::vector<std::vector<uint8_t>> laterConfigurations;
 };
 
 // Lists the keyframes of `track` of `asset`, which it takes over: a file is open only

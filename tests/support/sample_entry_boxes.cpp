@@ -1,5 +1,6 @@
 #include "support/sample_entry_boxes.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -70,6 +71,32 @@ size_t childrenOffset(const Bytes& bytes, const Box& entry, const std::string& h
         return entry.payload + common + (version == 1 ? 36 : version == 2 ? 56 : 20);
     }
     return entry.end;
+}
+
+
+Bytes readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void putBigEndian(Bytes& bytes, size_t at, uint64_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
+}
+
+void appendBigEndian(Bytes& bytes, uint64_t value, int count) {
+    bytes.resize(bytes.size() + count);
+    putBigEndian(bytes, bytes.size() - count, value, count);
+}
+
+// A full box (version and flags zero) of that type around `body`.
+Bytes fullBox(const std::string& type, const Bytes& body) {
+    Bytes box;
+    appendBigEndian(box, 12 + body.size(), 4);
+    box.insert(box.end(), type.begin(), type.end());
+    appendBigEndian(box, 0, 4);
+    box.insert(box.end(), body.begin(), body.end());
+    return box;
 }
 
 } // namespace
@@ -156,6 +183,134 @@ const Track& first(const std::vector<Track>& tracks, const std::string& handler)
         if (track.handler == handler)
             return track;
     throw std::runtime_error("no '" + handler + "' track");
+}
+
+void splitDescriptionAtParameterSets(const std::filesystem::path& in,
+                                     const std::filesystem::path& out) {
+    Bytes bytes = readAll(in);
+    std::optional<Box> moov;
+    for (const Box& box : boxesIn(bytes, 0, bytes.size())) {
+        if (box.type == "moov")
+            moov = box;
+        else if (box.type == "mdat" && moov)
+            throw std::runtime_error("media data after the movie box would move");
+    }
+    const Box trak = require(child(bytes, require(moov, "moov"), "trak"), "trak");
+    const Box mdia = require(child(bytes, trak, "mdia"), "mdia");
+    const Box minf = require(child(bytes, mdia, "minf"), "minf");
+    const Box stbl = require(child(bytes, minf, "stbl"), "stbl");
+    const Box stsd = require(child(bytes, stbl, "stsd"), "stsd");
+    const Box stsz = require(child(bytes, stbl, "stsz"), "stsz");
+    const Box stsc = require(child(bytes, stbl, "stsc"), "stsc");
+    const Box stco = require(child(bytes, stbl, "stco"), "stco");
+
+    // Where each sample lies: chunks from the chunk offsets, samples per chunk from stsc.
+    const uint64_t count = bigEndian(bytes, stsz.payload + 8, 4);
+    if (bigEndian(bytes, stsz.payload + 4, 4) != 0)
+        throw std::runtime_error("samples of one size");
+    std::vector<uint64_t> sizes, offsets;
+    for (uint64_t i = 0; i < count; ++i)
+        sizes.push_back(bigEndian(bytes, stsz.payload + 12 + 4 * i, 4));
+    const uint64_t chunks = bigEndian(bytes, stco.payload + 4, 4);
+    const uint64_t runs = bigEndian(bytes, stsc.payload + 4, 4);
+    for (uint64_t chunk = 1, run = 0; chunk <= chunks; ++chunk) {
+        while (run + 1 < runs && bigEndian(bytes, stsc.payload + 8 + 12 * (run + 1), 4) <= chunk)
+            ++run;
+        uint64_t at = bigEndian(bytes, stco.payload + 8 + 4 * (chunk - 1), 4);
+        for (uint64_t n = bigEndian(bytes, stsc.payload + 12 + 12 * run, 4); n > 0; --n) {
+            offsets.push_back(at);
+            at += sizes.at(offsets.size() - 1);
+        }
+    }
+    if (offsets.size() != count)
+        throw std::runtime_error("chunks and samples disagree");
+
+    // The first sample after the first that carries parameter sets starts the second
+    // description; every stored parameter set is blanked, its size kept.
+    uint64_t second = 0;
+    Bytes sps, pps;
+    for (uint64_t i = 0; i < count; ++i) {
+        for (uint64_t at = offsets[i]; at + 4 < offsets[i] + sizes[i];) {
+            const uint64_t length = bigEndian(bytes, at, 4);
+            const int type = bytes.at(at + 4) & 0x1f;
+            if ((type == 7 || type == 8) && i > 0) {
+                if (!second)
+                    second = i;
+                if (i == second)
+                    (type == 7 ? sps : pps).assign(bytes.begin() + at + 4,
+                                                   bytes.begin() + at + 4 + length);
+                bytes[at + 4] = 12; // filler data, which decoders skip
+            }
+            at += 4 + length;
+        }
+    }
+    if (!second || sps.size() < 4 || pps.empty())
+        throw std::runtime_error("no later parameter sets");
+
+    // The second sample entry: the first with its avcC replaced by one of those sets.
+    const std::vector<Box> entries = boxesIn(bytes, stsd.payload + 8, stsd.end);
+    const Box& entry = entries.at(0);
+    const Box avcC = require(
+        [&]() -> std::optional<Box> {
+            for (const Box& box : boxesIn(bytes, childrenOffset(bytes, entry, "vide"), entry.end))
+                if (box.type == "avcC")
+                    return box;
+            return std::nullopt;
+        }(),
+        "avcC");
+    Bytes record = {1, sps[1], sps[2], sps[3], 0xff, 0xe1};
+    appendBigEndian(record, sps.size(), 2);
+    record.insert(record.end(), sps.begin(), sps.end());
+    record.push_back(1);
+    appendBigEndian(record, pps.size(), 2);
+    record.insert(record.end(), pps.begin(), pps.end());
+    Bytes secondEntry(bytes.begin() + entry.start, bytes.begin() + avcC.start);
+    appendBigEndian(secondEntry, 8 + record.size(), 4);
+    secondEntry.insert(secondEntry.end(), {'a', 'v', 'c', 'C'});
+    secondEntry.insert(secondEntry.end(), record.begin(), record.end());
+    secondEntry.insert(secondEntry.end(), bytes.begin() + avcC.end, bytes.begin() + entry.end);
+    putBigEndian(secondEntry, 0, secondEntry.size(), 4);
+
+    Bytes descriptions;
+    appendBigEndian(descriptions, 2, 4);
+    descriptions.insert(descriptions.end(), bytes.begin() + entry.start,
+                        bytes.begin() + entry.end);
+    descriptions.insert(descriptions.end(), secondEntry.begin(), secondEntry.end());
+    Bytes chunkRuns;
+    appendBigEndian(chunkRuns, 2, 4);
+    for (uint64_t field : {uint64_t{1}, uint64_t{1}, uint64_t{1}, second + 1, uint64_t{1},
+                           uint64_t{2}})
+        appendBigEndian(chunkRuns, field, 4);
+    Bytes chunkOffsets;
+    appendBigEndian(chunkOffsets, count, 4);
+    for (uint64_t offset : offsets)
+        appendBigEndian(chunkOffsets, offset, 4);
+
+    // Replaced from the last box back, so that the earlier ones keep their places; every
+    // box around them changes size with them.
+    std::vector<std::pair<Box, Bytes>> replaced = {{stsd, fullBox("stsd", descriptions)},
+                                                   {stsc, fullBox("stsc", chunkRuns)},
+                                                   {stco, fullBox("stco", chunkOffsets)}};
+    std::sort(replaced.begin(), replaced.end(),
+              [](const auto& a, const auto& b) { return a.first.start > b.first.start; });
+    for (const auto& [box, with] : replaced) {
+        for (const Box& parent : {*moov, trak, mdia, minf, stbl}) {
+            if (parent.payload - parent.start != 8)
+                throw std::runtime_error("a box with a 64-bit size");
+            putBigEndian(bytes, parent.start,
+                         bigEndian(bytes, parent.start, 4) + with.size() - (box.end - box.start),
+                         4);
+        }
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(box.start),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(box.end));
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(box.start), with.begin(),
+                     with.end());
+    }
+    std::ofstream output(out, std::ios::binary | std::ios::trunc);
+    output.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    if (!output)
+        throw std::runtime_error("cannot write " + out.string());
 }
 
 } // namespace sample_entry_boxes

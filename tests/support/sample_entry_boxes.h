@@ -32,4 +32,12 @@ const Track& first(const std::vector<Track>& tracks, const std::string& handler)
 void addToFirstEntry(const std::filesystem::path& in, const std::filesystem::path& out,
                      const std::string& handler, const std::vector<uint8_t>& boxes);
 
+// Writes `out`: `in`, a file of one H.264 track whose later samples carry parameter sets of
+// their own (two encodes joined), with those samples given a second sample description
+// built from their parameter sets, which are then blanked (made filler data) so that only
+// the description carries them. Each sample gets a chunk of its own. `in` must keep its movie
+// box after its media data. Throws when it cannot.
+void splitDescriptionAtParameterSets(const std::filesystem::path& in,
+                                     const std::filesystem::path& out);
+
 } // namespace sample_entry_boxes

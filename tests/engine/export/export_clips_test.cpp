@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 #include "support/media_probe.h"
 #include "support/process.h"
+#include "support/sample_entry_boxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -533,3 +534,45 @@ TEST_F(ExportClips, ReencodingAnOddFirstClipLosesOneRow) {
 }
 
 } // namespace
+
+// A track stored under two sample descriptions (two encodes joined, each with parameter sets
+// of its own): the output has one description, so a copy would decode its later pictures
+// with the wrong parameter sets.
+TEST_F(ExportClips, ATrackThatSwitchesDescriptionsIsReencodedNeverCopiedGrey) {
+    const fs::path source = m_folder / "two_descriptions.mp4";
+    sample_entry_boxes::splitDescriptionAtParameterSets(fixture("two_profiles.mp4"), source);
+    ASSERT_EQ(media_probe::ffmpegDecodeErrors(source), "");
+
+    const TrimClip whole = clipOf(source);
+    ASSERT_EQ(whole.videoFormats.size(), 2u);
+    EXPECT_NE(whole.videoFormats[0], whole.videoFormats[1]);
+    EXPECT_EQ(TrimEngine::incompatibilities({whole}),
+              std::vector<std::string>{"Clip 1 uses changing settings."});
+    EXPECT_EQ(TrimEngine::incompatibilities({clip("gop2_9s.mp4", 0, 2), whole}),
+              std::vector<std::string>{"Clip 2 differs in dimensions and uses changing settings."});
+
+    // Wholly within either description, or across both: refused, nothing left behind.
+    for (const auto& [start, end] : {std::pair{0.0, 4.0}, std::pair{1.0, 3.0}, std::pair{2.0, 3.0}}) {
+        const TrimClip range = clipOf(source, start, end);
+        try {
+            TrimEngine::exportClips({range}, m_folder / "copy.mp4", false, {});
+            ADD_FAILURE() << start << "-" << end << ": copied";
+        } catch (const MediaError& error) {
+            EXPECT_STREQ(error.what(), "This video changes its encoding settings partway, so it "
+                                       "can’t be copied. Export it with re-encoding.");
+        }
+        EXPECT_FALSE(fs::exists(m_folder / "copy.mp4"));
+        EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+    }
+    // The first description's own pictures still copy.
+    const fs::path first =
+        TrimEngine::exportClips({clipOf(source, 0, 1)}, m_folder / "first.mp4", false, {});
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(first), "");
+
+    // Re-encoded, both parts decode clean.
+    const fs::path reencoded =
+        TrimEngine::exportClips({whole}, m_folder / "reencoded.mp4", true, {});
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(reencoded), "");
+    const media_probe::File written = media_probe::probe(reencoded);
+    EXPECT_EQ(written.packetsOf(written.streamOf(AVMEDIA_TYPE_VIDEO)).size(), 120u);
+}

@@ -170,6 +170,7 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
     std::vector<StoredSample> samples;
     samples.reserve(bytes->keys);
     int next = 0;
+    size_t keysRead = 0;
     for (;;) {
         eachSample();
         if (!readPacketOf(context, track.trackID, packet.get()))
@@ -179,12 +180,18 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
             !isEntry(*packet, *avformat_index_get_entry(stream, next)))
             return std::nullopt;
         ++next;
-        if (packet->flags & AV_PKT_FLAG_KEY)
+        // A switch of sample description is listed too, key or not.
+        std::vector<uint8_t> configuration = newConfigurationOf(*packet);
+        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        if (key || !configuration.empty()) {
             samples.push_back({timeFromStream(packet->pts, stream->time_base),
-                               timeFromStream(packet->dts, stream->time_base), true,
-                               (packet->flags & AV_PKT_FLAG_DISCARD) != 0, packet->pos});
+                               timeFromStream(packet->dts, stream->time_base), key,
+                               (packet->flags & AV_PKT_FLAG_DISCARD) != 0, packet->pos,
+                               std::move(configuration)});
+            keysRead += key;
+        }
     }
-    if (next != count || samples.size() != bytes->keys ||
+    if (next != count || keysRead != bytes->keys ||
         avformat_index_get_entries_count(stream) != count)
         return std::nullopt;
     return samples;

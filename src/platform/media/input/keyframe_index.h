@@ -7,7 +7,8 @@
 #include <vector>
 
 // The key samples of a track (marked key; lead-in samples before the edit list's start
-// among them, marked discard) in storage order, read at a fraction of the I/O of reading
+// among them, marked discard), and any sample where the track switches sample
+// descriptions, in storage order, read at a fraction of the I/O of reading
 // every sample, through the sample index that the QuickTime/MPEG-4 demuxer builds from
 // the movie header.
 //

@@ -7,6 +7,12 @@ MediaError incompleteFileError() {
     return MediaError("The file is incomplete: it ends before its last video sample.");
 }
 
+std::vector<uint8_t> newConfigurationOf(const AVPacket& packet) {
+    size_t size = 0;
+    const uint8_t* data = av_packet_get_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+    return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+}
+
 SampleReader::SampleReader(const Asset& asset, const AssetTrack& track)
     : m_context(asset.formatContext()), m_indexed(asset.hasSampleIndex()),
       m_streamIndex(track.trackID), m_timeBase(track.timeBase), m_packet(makePacket()) {
@@ -32,6 +38,7 @@ std::optional<StoredSample> SampleReader::next() {
         return StoredSample{timeFromStream(m_packet->pts, avRational(m_timeBase)),
                             timeFromStream(m_packet->dts, avRational(m_timeBase)),
                             (m_packet->flags & AV_PKT_FLAG_KEY) != 0,
-                            (m_packet->flags & AV_PKT_FLAG_DISCARD) != 0, m_packet->pos};
+                            (m_packet->flags & AV_PKT_FLAG_DISCARD) != 0, m_packet->pos,
+                            newConfigurationOf(*m_packet)};
     }
 }

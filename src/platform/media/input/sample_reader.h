@@ -2,8 +2,10 @@
 
 #include "platform/media/input/asset.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What inspection looks at in one stored sample: timing and flags, never the data.
 struct StoredSample {
@@ -12,7 +14,14 @@ struct StoredSample {
     bool key = false;        // marked as a sync sample
     bool discard = false;    // a lead-in sample before the edit list's start
     int64_t position = -1;   // byte offset in the file, -1 when unknown
+    // The decoder configuration of the sample description that starts applying here, when
+    // the track switches descriptions (the demuxer hands it over with the sample); else empty.
+    std::vector<uint8_t> newConfiguration;
 };
+
+// The configuration the demuxer attaches to a packet whose sample description differs
+// from the one before; empty when none.
+std::vector<uint8_t> newConfigurationOf(const AVPacket& packet);
 
 // The failure of reading a file that ends before the samples its header lists.
 MediaError incompleteFileError();

@@ -8,6 +8,9 @@
 void VideoRangeCopy::beginRange(const RangeTiming& timing, const AVCodecParameters& source,
                                 const CopiedRangeEnd* end) {
     m_timing = timing;
+    // The demuxer names a switch of sample description once, whatever the seeks between.
+    if (m_source != &source)
+        m_otherDescription = false;
     m_source = &source;
     m_end = end;
     ++m_ranges;
@@ -21,6 +24,7 @@ void VideoRangeCopy::beginRange(const RangeTiming& timing, const AVCodecParamete
 }
 
 bool VideoRangeCopy::place(AVPacket* packet) {
+    noteDescription(*packet);
     const int64_t pts = shownAt(packet);
     if (pts == AV_NOPTS_VALUE) {
         if (m_reach.started)
@@ -108,7 +112,20 @@ bool VideoRangeCopy::resumesAt(AVPacket* packet, int64_t pts, bool key) {
     return true;
 }
 
+void VideoRangeCopy::noteDescription(const AVPacket& packet) {
+    size_t size = 0;
+    const uint8_t* data = av_packet_get_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+    if (!data)
+        return;
+    m_otherDescription = !(size == static_cast<size_t>(std::max(m_output.extradata_size, 0)) &&
+                           (size == 0 || std::memcmp(data, m_output.extradata, size) == 0));
+}
+
 void VideoRangeCopy::copy(AVPacket* packet, int64_t pts) {
+    // The output has one sample description: a picture stored under another would be
+    // decoded with the wrong parameter sets, grey, so nothing is written instead.
+    if (m_otherDescription)
+        throw MediaError(changingDescriptionMessage);
     if (m_end && m_end->lastCopiedPts == pts)
         packet->duration = std::max<int64_t>(packet->duration, m_timing.end - pts);
     m_reach.note(pts, packet->duration);

@@ -19,6 +19,12 @@
 // starting at a CRA picture is marked as a splice.
 class VideoRangeCopy {
 public:
+    // Why a range is refused whose pictures are stored under a sample description other
+    // than the output's (the source switches descriptions partway).
+    static constexpr const char* changingDescriptionMessage =
+        "This video changes its encoding settings partway, so it can’t be copied. Export it "
+        "with re-encoding.";
+
     // `output`: the output stream's parameters, read as each range starts.
     VideoRangeCopy(PlacedPackets& placed, const AVCodecParameters& output)
         : m_placed(placed), m_output(output) {}
@@ -43,6 +49,7 @@ private:
     bool startsCopy(AVPacket* packet, int64_t pts);
     Step stepFor(AVPacket* packet, int64_t pts);
     bool resumesAt(AVPacket* packet, int64_t pts, bool key);
+    void noteDescription(const AVPacket& packet);
     void copy(AVPacket* packet, int64_t pts);
     void placeStandIns();
     void leaveOut(const AVPacket* packet);
@@ -66,5 +73,6 @@ private:
     bool m_endReached = false; // the sync sample after the range was read
     uint32_t m_starts = 0;     // of copies, for the IDR picture ids
     int64_t m_lastDts = AV_NOPTS_VALUE;
+    bool m_otherDescription = false; // the packets come under another sample description
     std::optional<H264RangeStart> m_h264; // renumbers a range that starts at an open GOP
 };
