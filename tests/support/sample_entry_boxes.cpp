@@ -225,29 +225,8 @@ void splitDescriptionAtParameterSets(const std::filesystem::path& in,
     if (offsets.size() != count)
         throw std::runtime_error("chunks and samples disagree");
 
-    // The first sample after the first that carries parameter sets starts the second
-    // description; every stored parameter set is blanked, its size kept.
-    uint64_t second = 0;
-    Bytes sps, pps;
-    for (uint64_t i = 0; i < count; ++i) {
-        for (uint64_t at = offsets[i]; at + 4 < offsets[i] + sizes[i];) {
-            const uint64_t length = bigEndian(bytes, at, 4);
-            const int type = bytes.at(at + 4) & 0x1f;
-            if ((type == 7 || type == 8) && i > 0) {
-                if (!second)
-                    second = i;
-                if (i == second)
-                    (type == 7 ? sps : pps).assign(bytes.begin() + at + 4,
-                                                   bytes.begin() + at + 4 + length);
-                bytes[at + 4] = 12; // filler data, which decoders skip
-            }
-            at += 4 + length;
-        }
-    }
-    if (!second || sps.size() < 4 || pps.empty())
-        throw std::runtime_error("no later parameter sets");
-
-    // The second sample entry: the first with its avcC replaced by one of those sets.
+    // The first sample entry and its sequence parameter set (after the record's 6-byte head
+    // and the set's 2-byte length).
     const std::vector<Box> entries = boxesIn(bytes, stsd.payload + 8, stsd.end);
     const Box& entry = entries.at(0);
     const Box avcC = require(
@@ -258,6 +237,30 @@ void splitDescriptionAtParameterSets(const std::filesystem::path& in,
             return std::nullopt;
         }(),
         "avcC");
+    // The first sample whose stored sequence parameter set differs from the first entry's
+    // starts the second description; every stored parameter set is blanked, its size kept.
+    const Bytes firstSps(bytes.begin() + avcC.payload + 8,
+                         bytes.begin() + avcC.payload + 8 + bigEndian(bytes, avcC.payload + 6, 2));
+    uint64_t second = 0;
+    Bytes sps, pps;
+    for (uint64_t i = 0; i < count; ++i) {
+        for (uint64_t at = offsets[i]; at + 4 < offsets[i] + sizes[i];) {
+            const uint64_t length = bigEndian(bytes, at, 4);
+            const int type = bytes.at(at + 4) & 0x1f;
+            const Bytes unit(bytes.begin() + at + 4, bytes.begin() + at + 4 + length);
+            if (type == 7 && !second && unit != firstSps)
+                second = i;
+            if (second && i == second && (type == 7 || type == 8))
+                (type == 7 ? sps : pps) = unit;
+            if (type == 7 || type == 8)
+                bytes[at + 4] = 12; // filler data, which decoders skip
+            at += 4 + length;
+        }
+    }
+    if (!second || sps.size() < 4 || pps.empty())
+        throw std::runtime_error("no later parameter sets");
+
+    // The second sample entry: the first with its avcC replaced by one of those sets.
     Bytes record = {1, sps[1], sps[2], sps[3], 0xff, 0xe1};
     appendBigEndian(record, sps.size(), 2);
     record.insert(record.end(), sps.begin(), sps.end());
