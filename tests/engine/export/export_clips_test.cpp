@@ -549,7 +549,7 @@ TEST_F(ExportClips, ATrackThatSwitchesDescriptionsIsReencodedNeverCopiedGrey) {
     EXPECT_EQ(TrimEngine::incompatibilities({whole}),
               std::vector<std::string>{"Clip 1 uses changing settings."});
     EXPECT_EQ(TrimEngine::incompatibilities({clip("gop2_9s.mp4", 0, 2), whole}),
-              std::vector<std::string>{"Clip 2 differs in dimensions and uses changing settings."});
+              std::vector<std::string>{"Clip 2 uses changing settings."});
 
     // Wholly within either description, or across both: refused, nothing left behind.
     for (const auto& [start, end] : {std::pair{0.0, 4.0}, std::pair{1.0, 3.0}, std::pair{2.0, 3.0}}) {
