@@ -49,9 +49,10 @@ private:
 
 KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead how,
                            const std::stop_token& stop) {
-    KeyframeList list(track.timeRange, track.formatDescriptions.empty()
-                                           ? std::vector<uint8_t>()
-                                           : track.formatDescriptions.front().content().configuration);
+    KeyframeList list(track.timeRange,
+                      track.formatDescriptions.empty()
+                          ? std::vector<uint8_t>()
+                          : track.formatDescriptions.front().content().configuration);
     std::optional<Asset> current(std::move(asset));
     if (how == KeyframeRead::Indexed && indexCoversTrack(*current, track)) {
         // Cut short: the full read would only come to the same failure, later.

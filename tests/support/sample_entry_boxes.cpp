@@ -73,7 +73,6 @@ size_t childrenOffset(const Bytes& bytes, const Box& entry, const std::string& h
     return entry.end;
 }
 
-
 Bytes readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -276,13 +275,12 @@ void splitDescriptionAtParameterSets(const std::filesystem::path& in,
 
     Bytes descriptions;
     appendBigEndian(descriptions, 2, 4);
-    descriptions.insert(descriptions.end(), bytes.begin() + entry.start,
-                        bytes.begin() + entry.end);
+    descriptions.insert(descriptions.end(), bytes.begin() + entry.start, bytes.begin() + entry.end);
     descriptions.insert(descriptions.end(), secondEntry.begin(), secondEntry.end());
     Bytes chunkRuns;
     appendBigEndian(chunkRuns, 2, 4);
-    for (uint64_t field : {uint64_t{1}, uint64_t{1}, uint64_t{1}, second + 1, uint64_t{1},
-                           uint64_t{2}})
+    for (uint64_t field :
+         {uint64_t{1}, uint64_t{1}, uint64_t{1}, second + 1, uint64_t{1}, uint64_t{2}})
         appendBigEndian(chunkRuns, field, 4);
     Bytes chunkOffsets;
     appendBigEndian(chunkOffsets, count, 4);

@@ -552,7 +552,8 @@ TEST_F(ExportClips, ATrackThatSwitchesDescriptionsIsReencodedNeverCopiedGrey) {
               std::vector<std::string>{"Clip 2 uses changing settings."});
 
     // Wholly within either description, or across both: refused, nothing left behind.
-    for (const auto& [start, end] : {std::pair{0.0, 4.0}, std::pair{1.0, 3.0}, std::pair{2.0, 3.0}}) {
+    for (const auto& [start, end] :
+         {std::pair{0.0, 4.0}, std::pair{1.0, 3.0}, std::pair{2.0, 3.0}}) {
         const TrimClip range = clipOf(source, start, end);
         try {
             TrimEngine::exportClips({range}, m_folder / "copy.mp4", false, {});

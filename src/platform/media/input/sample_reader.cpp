@@ -38,7 +38,8 @@ std::optional<StoredSample> SampleReader::next() {
         return StoredSample{timeFromStream(m_packet->pts, avRational(m_timeBase)),
                             timeFromStream(m_packet->dts, avRational(m_timeBase)),
                             (m_packet->flags & AV_PKT_FLAG_KEY) != 0,
-                            (m_packet->flags & AV_PKT_FLAG_DISCARD) != 0, m_packet->pos,
+                            (m_packet->flags & AV_PKT_FLAG_DISCARD) != 0,
+                            m_packet->pos,
                             newConfigurationOf(*m_packet)};
     }
 }

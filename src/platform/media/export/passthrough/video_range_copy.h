@@ -73,6 +73,6 @@ private:
     bool m_endReached = false; // the sync sample after the range was read
     uint32_t m_starts = 0;     // of copies, for the IDR picture ids
     int64_t m_lastDts = AV_NOPTS_VALUE;
-    bool m_otherDescription = false; // the packets come under another sample description
+    bool m_otherDescription = false;      // the packets come under another sample description
     std::optional<H264RangeStart> m_h264; // renumbers a range that starts at an open GOP
 };
