@@ -27,6 +27,7 @@ cases=(
   'platform/media/export/passthrough/passthrough_export.cpp|#include "platform/media/export/reencode/reencode_export.h"|src/platform/media/export/passthrough/passthrough_export.cpp:*: room export/passthrough includes'
   'platform/media/export/reencode/reencode_export.cpp|#include "platform/media/bitstream/h264_syntax.h"|src/platform/media/export/reencode/reencode_export.cpp:*: room export/reencode includes platform/media/bitstream/h264_syntax.h from room bitstream'
   'platform/media/bitstream/h264_syntax.cpp|#include "platform/media/types/cm_time.h"|src/platform/media/bitstream/h264_syntax.cpp:*: room bitstream includes'
+  'platform/media/preview/thumbnail_slots.cpp|#include "platform/media/export/movie_writer.h"|src/platform/media/preview/thumbnail_slots.cpp:*: room preview includes platform/media/export/movie_writer.h from room export'
   'engine/inspect.cpp|#include "platform/media/bitstream/h264_range_start.h"|src/engine/inspect.cpp:*: engine includes platform/media/bitstream/h264_range_start.h, but bitstream'
   'engine/inspect.cpp|#include <QString>|src/engine/inspect.cpp:*: engine is free of Qt'
   'platform/base/file_identity.cpp|#include <QtCore/QFile>|src/platform/base/file_identity.cpp:*: platform/base is free of Qt'
@@ -55,7 +56,7 @@ for entry in "${cases[@]}"; do
 done
 
 # A unit outside every room, and a folder the check does not know, are both named.
-for stray in platform/media/stray.h platform/media/preview/stray.h; do
+for stray in platform/media/stray.h platform/media/unplanned/stray.h; do
   mkdir -p "$(dirname "$copy/src/$stray")"
   echo '#pragma once' >"$copy/src/$stray"
   output=$("$check") && fail "passes with $stray"
