@@ -32,7 +32,8 @@ ToolView::ToolView(QObject* parent, const MpvOptions& playerOptions)
     : QObject(parent), m_player(new MediaPlayer(playerOptions, this)),
       m_inspectFile([](const fs::path& url, const std::stop_token& stop) {
           return TrimEngine::inspect(url, stop);
-      }) {}
+      }),
+      m_timeline(new TimelinePreview(this)) {}
 
 ToolView::~ToolView() {
     cleanPlayer();

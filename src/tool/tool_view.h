@@ -5,6 +5,7 @@
 #include "platform/player/media_player.h"
 #include "tool/clip_list_model.h"
 #include "tool/import_inspection.h"
+#include "tool/timeline_preview.h"
 #include "tool/tool_descriptor.h"
 #include "workbench/workbench.h"
 
@@ -51,6 +52,7 @@ class ToolView : public QObject {
     Q_PROPERTY(double startX READ startX NOTIFY barChanged)
     Q_PROPERTY(double endX READ endX NOTIFY barChanged)
     Q_PROPERTY(double playheadX READ playheadX NOTIFY playheadChanged)
+    Q_PROPERTY(TimelinePreview* timeline READ timeline CONSTANT)
 
 public:
     using Urls = std::vector<std::filesystem::path>;
@@ -64,6 +66,8 @@ public:
     void setWorkbench(Workbench* workbench);
     MediaPlayer* player() const { return m_player; }
     ClipListModel* clipList() { return &m_clipList; }
+    // The filmstrip and sound envelope of the selected clip, made in the background.
+    TimelinePreview* timeline() const { return m_timeline; }
     const TrimProject& project() const { return m_project; }
     const std::optional<Uuid>& moving() const { return m_moving; }
     std::optional<MediaPlayer::ObserverToken> observer() const { return m_observer; }
@@ -191,4 +195,5 @@ private:
     ClipListModel m_clipList;
     InspectFile m_inspectFile;
     double m_barWidth = 0;
+    TimelinePreview* m_timeline; // a child: goes with the tool
 };
