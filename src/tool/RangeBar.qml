@@ -63,6 +63,13 @@ Item {
     color: Qt.rgba(PlonStyle.accent.r, PlonStyle.accent.g, PlonStyle.accent.b, 0.7)
   }
 
+  KeyframeTickLayer {
+    tool: bar.tool
+    width: bar.width
+    height: 12
+    y: 15 - height / 2
+  }
+
   Rectangle {
     objectName: "playhead"
     width: 2

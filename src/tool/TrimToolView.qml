@@ -146,6 +146,10 @@ Item {
         anchors.fill: parent
         spacing: 11
 
+        TimelineStrip {
+          tool: toolView
+          Layout.fillWidth: true
+        }
         RangeBar {
           tool: toolView
           Layout.fillWidth: true
