@@ -96,4 +96,9 @@ Item {
     centre: bar.tool.endX
     Accessible.name: "End marker"
   }
+
+  TimelineHover {
+    tool: bar.tool
+    anchors.fill: parent
+  }
 }

@@ -3,7 +3,7 @@ import PlonTrim
 
 // The row above the range bar: the selected clip's filmstrip, spanning the bar's mapped
 // width, with the sound's envelope beneath it; outside the trimmed range both are dimmed.
-// Decoration only: the bar below takes every click.
+// Decoration only: the bar below takes every click; hovering shows a thumbnail.
 Item {
   id: strip
   required property ToolView tool
@@ -13,7 +13,6 @@ Item {
 
   objectName: "timelineStrip"
   implicitHeight: pictures.height + 2 + sound.height
-  enabled: false
   Accessible.ignored: true
 
   FilmstripItem {
@@ -23,6 +22,7 @@ Item {
     width: Math.max(strip.width - 2 * strip.inset, 1)
     height: 34
     preview: strip.tool.timeline
+    enabled: false
     Accessible.ignored: true
   }
 
@@ -35,6 +35,7 @@ Item {
     height: 14
     preview: strip.tool.timeline
     color: PlonStyle.muted
+    enabled: false
     Accessible.ignored: true
   }
 
@@ -62,5 +63,10 @@ Item {
     border.width: 1.5
     radius: 2
     Accessible.ignored: true
+  }
+
+  TimelineHover {
+    tool: strip.tool
+    anchors.fill: parent
   }
 }

@@ -1,6 +1,8 @@
 #include "tool/timeline_preview.h"
 
+#include "model/time_label.h"
 #include "platform/media/preview/thumbnail_slots.h"
+#include "tool/range_bar_geometry.h"
 #include "tool/tool_view.h"
 #include "workbench/workbench.h"
 
@@ -255,4 +257,16 @@ double TimelinePreview::nearestImageSeconds(double seconds) const {
             best = t;
     }
     return best;
+}
+
+double TimelinePreview::timeAt(double barX) const {
+    const TrimClip* clip = selected();
+    if (!clip)
+        return 0;
+    return RangeBarGeometry{clip->first.seconds(), clip->last.seconds(), m_tool->barWidth()}.time(
+        barX);
+}
+
+QString TimelinePreview::timeLabelAt(double seconds) const {
+    return QString::fromStdString(timeLabel(seconds));
 }

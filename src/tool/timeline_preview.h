@@ -51,6 +51,10 @@ public:
     // Of the pictures made, the one whose keyframe lies nearest `seconds`; null when none.
     QImage nearestImage(double seconds) const;
     Q_INVOKABLE double nearestImageSeconds(double seconds) const;
+    // The time under a position of the range bar (its own coordinates), and its label: what
+    // the pointer hovering over the bar or the strip points at.
+    Q_INVOKABLE double timeAt(double barX) const;
+    Q_INVOKABLE QString timeLabelAt(double seconds) const;
     // Asks for the picture of the keyframe nearest `seconds` before the rest of the strip
     // (the pointer rests there).
     Q_INVOKABLE void refineNear(double seconds);

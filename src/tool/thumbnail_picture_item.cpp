@@ -1,0 +1,57 @@
+#include "tool/thumbnail_picture_item.h"
+
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+
+#include <cmath>
+
+ThumbnailPictureItem::ThumbnailPictureItem(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
+
+void ThumbnailPictureItem::setPreview(TimelinePreview* preview) {
+    if (m_preview == preview)
+        return;
+    if (m_preview)
+        disconnect(m_preview, nullptr, this, nullptr);
+    m_preview = preview;
+    if (m_preview)
+        connect(m_preview, &TimelinePreview::stripChanged, this,
+                &ThumbnailPictureItem::pictureChanged);
+    pictureChanged();
+    emit previewChanged();
+}
+
+void ThumbnailPictureItem::setSeconds(double seconds) {
+    if (seconds == m_seconds)
+        return;
+    m_seconds = seconds;
+    pictureChanged();
+    emit secondsChanged();
+}
+
+double ThumbnailPictureItem::shownSeconds() const {
+    return m_preview ? m_preview->nearestImageSeconds(m_seconds)
+                     : std::numeric_limits<double>::quiet_NaN();
+}
+
+void ThumbnailPictureItem::pictureChanged() {
+    update();
+    emit shownChanged();
+}
+
+QSGNode* ThumbnailPictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    delete old;
+    const QImage image = m_preview ? m_preview->nearestImage(m_seconds) : QImage();
+    if (image.isNull() || width() <= 0 || height() <= 0)
+        return nullptr;
+    auto* node = new QSGSimpleTextureNode;
+    node->setOwnsTexture(true);
+    node->setTexture(window()->createTextureFromImage(image));
+    node->setFiltering(QSGTexture::Linear);
+    node->setRect(QRectF(0, 0, width(), height()));
+    const double wanted = image.height() * width() / height();
+    const double cropped = std::min<double>(image.width(), wanted);
+    node->setSourceRect(QRectF((image.width() - cropped) / 2, 0, cropped, image.height()));
+    return node;
+}
