@@ -115,6 +115,16 @@ TEST_F(TimelineViewTest, ShowsTicksPicturesAndSoundOfTheSelectedClip) {
     };
     EXPECT_GT(lit(13), static_cast<int>(sound.height() * 0.6));
     EXPECT_LE(lit(8), 2);
+
+    // Trimmed to [4, 14] s, the rest of the strip is dimmed.
+    tool()->setStart(0, 4);
+    tool()->setEnd(0, 14);
+    QTest::qWait(100);
+    const QImage trimmed = view->window()->grabWindow();
+    keepScreenshot(trimmed, "timeline_trimmed");
+    EXPECT_LT(trimmed.pixelColor(static_cast<int>(strip.right()) - 5, middle).red(), 120);
+    const int inside = static_cast<int>(strip.left() + strip.width() * 9 / 20);
+    EXPECT_EQ(trimmed.pixelColor(inside, middle), shot.pixelColor(inside, middle));
 }
 
 TEST_F(TimelineViewTest, TheDecorationStaysOutOfTheAccessibilityTree) {
