@@ -1,7 +1,7 @@
 // The timeline's cost to the main thread, in the real trim tool under a display:
 //   - while the strip and envelope of 3 minutes of 1080p30 H.264 are made, the longest
 //     time the main thread goes without turning its event loop (goal: <= 20 ms), against
-//     the same window sitting idle in the same run;
+//     the same window only redrawing 60 times a second in the same run;
 //   - scrubbing a 2-hour clip with 3,600 keyframes, the slowest frame drawn with the
 //     keyframe ticks shown against the same scrub with them hidden (goal: no more than
 //     16 ms slower).
@@ -129,10 +129,16 @@ int main(int argc, char** argv) {
             waitIdle();
             // The cache would make a second strip free: a new import is a new clip.
             working.push_back(longestGap([&] { return !tool->timeline()->idle(); }, 60000));
-            idle.push_back(longestGap([] { return true; }, 1000));
+            // The reference: the same window redrawn 60 times a second and nothing else (with
+            // a software renderer and the basic render loop, drawing is on this thread too).
+            QTimer redraw;
+            QObject::connect(&redraw, &QTimer::timeout, window.get(), &QQuickWindow::update);
+            redraw.start(16);
+            idle.push_back(longestGap([] { return true; }, 2000));
         }
         std::printf("the main thread while a strip and envelope are made (3 min 1080p)\n");
-        std::printf("  longest gap: median %.1f ms, worst %.1f ms (goal <= 20 ms); idle %.1f ms\n",
+        std::printf("  longest gap: median %.1f ms, worst %.1f ms (goal <= 20 ms); redrawing "
+                    "alone %.1f ms\n",
                     bench::median(working), *std::max_element(working.begin(), working.end()),
                     bench::median(idle));
 

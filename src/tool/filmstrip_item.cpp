@@ -34,27 +34,51 @@ void FilmstripItem::tellSize() {
 }
 
 QSGNode* FilmstripItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    // Rebuilt whole on every change: a strip is a few dozen small textures.
-    delete old;
-    if (!m_preview || m_preview->slotCount() == 0 || width() <= 0)
+    if (!old)
+        m_slotNodes.clear(); // a new scene graph: every node is made again
+    if (!m_preview || m_preview->slotCount() == 0 || width() <= 0) {
+        delete old;
+        m_slotNodes.clear();
         return nullptr;
-    auto* strip = new QSGNode;
-    const int slotTotal = m_preview->slotCount();
-    const double slotWidth = width() / slotTotal;
-    for (int slot = 0; slot < slotTotal; ++slot) {
-        const QImage image = m_preview->slotImage(slot);
-        if (image.isNull())
+    }
+    QSGNode* strip = old ? old : new QSGNode;
+    const auto slotTotal = static_cast<size_t>(m_preview->slotCount());
+    // One texture node per slot whose picture is made, kept while that picture stays the
+    // same: a picture that arrives uploads itself alone.
+    auto drop = [&](SlotNode& slot) {
+        if (slot.node) {
+            strip->removeChildNode(slot.node);
+            delete slot.node;
+        }
+        slot = {};
+    };
+    for (size_t slot = slotTotal; slot < m_slotNodes.size(); ++slot)
+        drop(m_slotNodes[slot]);
+    m_slotNodes.resize(slotTotal);
+    const double slotWidth = width() / static_cast<double>(slotTotal);
+    for (size_t slot = 0; slot < slotTotal; ++slot) {
+        const QImage image = m_preview->slotImage(static_cast<int>(slot));
+        SlotNode& shown = m_slotNodes[slot];
+        if (image.isNull()) {
+            drop(shown);
             continue;
-        auto* node = new QSGSimpleTextureNode;
-        node->setOwnsTexture(true);
-        node->setTexture(window()->createTextureFromImage(image));
-        node->setFiltering(QSGTexture::Linear);
-        node->setRect(QRectF(slot * slotWidth, 0, slotWidth, height()));
+        }
+        if (!shown.node) {
+            shown.node = new QSGSimpleTextureNode;
+            shown.node->setOwnsTexture(true);
+            shown.node->setFiltering(QSGTexture::Linear);
+            strip->appendChildNode(shown.node);
+        }
+        if (shown.picture != image.cacheKey() || !shown.node->texture()) {
+            shown.node->setTexture(window()->createTextureFromImage(image));
+            shown.picture = image.cacheKey();
+        }
+        shown.node->setRect(QRectF(static_cast<double>(slot) * slotWidth, 0, slotWidth, height()));
         // The middle of the picture, at the slot's shape.
         const double wanted = image.height() * slotWidth / height();
         const double cropped = std::min<double>(image.width(), wanted);
-        node->setSourceRect(QRectF((image.width() - cropped) / 2, 0, cropped, image.height()));
-        strip->appendChildNode(node);
+        shown.node->setSourceRect(
+            QRectF((image.width() - cropped) / 2, 0, cropped, image.height()));
     }
     return strip;
 }
