@@ -3,46 +3,33 @@
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 
-FilmstripItem::FilmstripItem(QQuickItem* parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
+FilmstripItem::FilmstripItem(QQuickItem* parent) : TimelinePreviewItem(parent) {
     connect(this, &QQuickItem::widthChanged, this, &FilmstripItem::tellSize);
     connect(this, &QQuickItem::heightChanged, this, &FilmstripItem::tellSize);
-}
-
-void FilmstripItem::setPreview(TimelinePreview* preview) {
-    if (m_preview == preview)
-        return;
-    if (m_preview)
-        disconnect(m_preview, nullptr, this, nullptr);
-    m_preview = preview;
-    if (m_preview)
-        connect(m_preview, &TimelinePreview::stripChanged, this, &QQuickItem::update);
-    tellSize();
-    update();
-    emit previewChanged();
+    connect(this, &TimelinePreviewItem::previewChanged, this, &FilmstripItem::tellSize);
 }
 
 void FilmstripItem::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickItem::itemChange(change, value);
+    TimelinePreviewItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
         tellSize();
 }
 
 void FilmstripItem::tellSize() {
-    if (m_preview && window())
-        m_preview->setStripSize(width(), height(), window()->effectiveDevicePixelRatio());
+    if (preview() && window())
+        preview()->setStripSize(width(), height(), window()->effectiveDevicePixelRatio());
 }
 
 QSGNode* FilmstripItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!old)
         m_slotNodes.clear(); // a new scene graph: every node is made again
-    if (!m_preview || m_preview->slotCount() == 0 || width() <= 0) {
+    if (!preview() || preview()->slotCount() == 0 || width() <= 0) {
         delete old;
         m_slotNodes.clear();
         return nullptr;
     }
     QSGNode* strip = old ? old : new QSGNode;
-    const auto slotTotal = static_cast<size_t>(m_preview->slotCount());
+    const auto slotTotal = static_cast<size_t>(preview()->slotCount());
     // One texture node per slot whose picture is made, kept while that picture stays the
     // same: a picture that arrives uploads itself alone.
     auto drop = [&](SlotNode& slot) {
@@ -57,7 +44,7 @@ QSGNode* FilmstripItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     m_slotNodes.resize(slotTotal);
     const double slotWidth = width() / static_cast<double>(slotTotal);
     for (size_t slot = 0; slot < slotTotal; ++slot) {
-        const QImage image = m_preview->slotImage(static_cast<int>(slot));
+        const QImage image = preview()->slotImage(static_cast<int>(slot));
         SlotNode& shown = m_slotNodes[slot];
         if (image.isNull()) {
             drop(shown);

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "tool/timeline_preview.h"
+#include "tool/timeline_preview_item.h"
 
-#include <QPointer>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -12,20 +10,13 @@ class QSGSimpleTextureNode;
 
 // The selected clip's filmstrip: each slot's thumbnail as it arrives, filling its slot
 // (cropped to it), a slot whose picture is not made yet left empty. Tells the preview its
-// size, so that the slots fit. Decoration: no pointer input, nothing for accessibility.
-class FilmstripItem : public QQuickItem {
+// size, so that the slots fit.
+class FilmstripItem : public TimelinePreviewItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(TimelinePreview* preview READ preview WRITE setPreview NOTIFY previewChanged)
 
 public:
     explicit FilmstripItem(QQuickItem* parent = nullptr);
-
-    TimelinePreview* preview() const { return m_preview; }
-    void setPreview(TimelinePreview* preview);
-
-signals:
-    void previewChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -34,7 +25,6 @@ protected:
 private:
     void tellSize();
 
-    QPointer<TimelinePreview> m_preview;
     // Per slot, the node drawing its picture and which picture its texture holds; touched
     // only while the scene graph syncs (the main thread waits then).
     struct SlotNode {

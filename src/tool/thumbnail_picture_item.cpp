@@ -5,44 +5,29 @@
 
 #include <cmath>
 
-ThumbnailPictureItem::ThumbnailPictureItem(QQuickItem* parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
-
-void ThumbnailPictureItem::setPreview(TimelinePreview* preview) {
-    if (m_preview == preview)
-        return;
-    if (m_preview)
-        disconnect(m_preview, nullptr, this, nullptr);
-    m_preview = preview;
-    if (m_preview)
-        connect(m_preview, &TimelinePreview::stripChanged, this,
-                &ThumbnailPictureItem::pictureChanged);
-    pictureChanged();
-    emit previewChanged();
-}
+ThumbnailPictureItem::ThumbnailPictureItem(QQuickItem* parent) : TimelinePreviewItem(parent) {}
 
 void ThumbnailPictureItem::setSeconds(double seconds) {
     if (seconds == m_seconds)
         return;
     m_seconds = seconds;
-    pictureChanged();
+    contentChanged();
     emit secondsChanged();
 }
 
 double ThumbnailPictureItem::shownSeconds() const {
-    return m_preview ? m_preview->nearestImageSeconds(m_seconds)
+    return preview() ? preview()->nearestImageSeconds(m_seconds)
                      : std::numeric_limits<double>::quiet_NaN();
 }
 
-void ThumbnailPictureItem::pictureChanged() {
+void ThumbnailPictureItem::contentChanged() {
     update();
     emit shownChanged();
 }
 
 QSGNode* ThumbnailPictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     delete old;
-    const QImage image = m_preview ? m_preview->nearestImage(m_seconds) : QImage();
+    const QImage image = preview() ? preview()->nearestImage(m_seconds) : QImage();
     if (image.isNull() || width() <= 0 || height() <= 0)
         return nullptr;
     auto* node = new QSGSimpleTextureNode;

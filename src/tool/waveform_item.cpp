@@ -7,23 +7,10 @@
 #include <cmath>
 #include <vector>
 
-WaveformItem::WaveformItem(QQuickItem* parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
+WaveformItem::WaveformItem(QQuickItem* parent) : TimelinePreviewItem(parent) {
     connect(this, &QQuickItem::widthChanged, this, &QQuickItem::update);
     connect(this, &QQuickItem::heightChanged, this, &QQuickItem::update);
     connect(this, &WaveformItem::colorChanged, this, &QQuickItem::update);
-}
-
-void WaveformItem::setPreview(TimelinePreview* preview) {
-    if (m_preview == preview)
-        return;
-    if (m_preview)
-        disconnect(m_preview, nullptr, this, nullptr);
-    m_preview = preview;
-    if (m_preview)
-        connect(m_preview, &TimelinePreview::envelopeChanged, this, &QQuickItem::update);
-    update();
-    emit previewChanged();
 }
 
 QSGNode* WaveformItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -38,7 +25,7 @@ QSGNode* WaveformItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->setFlag(QSGNode::OwnsMaterial);
     }
     static_cast<QSGFlatColorMaterial*>(node->material())->setColor(m_color);
-    const AudioEnvelope* envelope = m_preview ? m_preview->envelope() : nullptr;
+    const AudioEnvelope* envelope = preview() ? preview()->envelope() : nullptr;
     const int columns = envelope ? std::max(0, static_cast<int>(std::floor(width()))) : 0;
     // Each pixel column's extent over the envelope's columns it covers.
     struct Extent {

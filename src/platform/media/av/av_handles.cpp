@@ -31,7 +31,8 @@ void OutputFormatDeleter::operator()(AVFormatContext* context) const {
     avformat_free_context(context);
 }
 
-CodecContext openDecoder(const AVStream* stream, const std::string& name, int threads) {
+CodecContext openDecoder(const AVStream* stream, const std::string& name, int threads,
+                         int threadType) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr)
         throw MediaError(name, AVERROR_DECODER_NOT_FOUND);
@@ -41,6 +42,8 @@ CodecContext openDecoder(const AVStream* stream, const std::string& name, int th
     checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), name);
     context->pkt_timebase = stream->time_base;
     context->thread_count = threads;
+    if (threadType != 0)
+        context->thread_type = threadType;
     checkAv(avcodec_open2(context.get(), codec, nullptr), name);
     return context;
 }

@@ -23,7 +23,9 @@ Packet makePacket();
 Frame makeFrame();
 
 // A decoder for the stream on `threads` threads; `name` (the file's) goes into its errors.
-CodecContext openDecoder(const AVStream* stream, const std::string& name, int threads);
+// `threadType` (FF_THREAD_SLICE, FF_THREAD_FRAME) limits how it splits work; 0 lets it pick.
+CodecContext openDecoder(const AVStream* stream, const std::string& name, int threads,
+                         int threadType = 0);
 
 // Lets go of the data of a packet reused across reads when its scope ends.
 struct PacketUnref {

@@ -28,25 +28,6 @@ int roundedAtLeastOne(double value) {
     return std::max(1, static_cast<int>(std::lround(value)));
 }
 
-CodecContext openSliceThreadedDecoder(const AVStream* stream, const std::string& name) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr)
-        throw MediaError(name, AVERROR_DECODER_NOT_FOUND);
-    CodecContext context(avcodec_alloc_context3(codec));
-    if (!context)
-        throw MediaError(name, AVERROR(ENOMEM));
-    checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), name);
-    context->pkt_timebase = stream->time_base;
-    context->thread_type = FF_THREAD_SLICE;
-    context->thread_count =
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    // An open GOP's keyframe decodes completely on its own; without this the decoder
-    // would hold it back as if pictures before it were missing.
-    context->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
-    checkAv(avcodec_open2(context.get(), codec, nullptr), name);
-    return context;
-}
-
 } // namespace
 
 KeyframeThumbnailReader::KeyframeThumbnailReader(const std::filesystem::path& url, int pixelHeight)
@@ -59,7 +40,12 @@ KeyframeThumbnailReader::KeyframeThumbnailReader(const std::filesystem::path& ur
     m_transform = turnsOnGrid(track.preferredTransform) ? track.preferredTransform
                                                         : CGAffineTransform::identity();
     discardAllStreamsBut(m_asset.formatContext(), track.trackID);
-    m_decoder = openSliceThreadedDecoder(m_stream, m_name);
+    m_decoder = openDecoder(
+        m_stream, m_name, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
+        FF_THREAD_SLICE);
+    // An open GOP's keyframe decodes completely on its own; without this the decoder
+    // would hold it back as if pictures before it were missing.
+    m_decoder->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
 
     const AVCodecParameters& parameters = *m_stream->codecpar;
     if (parameters.width <= 0 || parameters.height <= 0)
