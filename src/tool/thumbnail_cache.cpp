@@ -34,9 +34,9 @@ void ThumbnailCache::insert(const Key& key, const CMTime& keyframe, QImage pictu
     evictBeyondLimit();
 }
 
-void ThumbnailCache::removeClip(const QString& clip) {
+void ThumbnailCache::keepOnly(const std::set<QString>& clips) {
     for (auto strip = m_strips.begin(); strip != m_strips.end();)
-        if (strip->key.clip == clip) {
+        if (!clips.count(strip->key.clip)) {
             m_bytes -= strip->bytes;
             strip = m_strips.erase(strip);
         } else {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <list>
 #include <map>
+#include <set>
 
 // Thumbnails already made, per clip and picture height, so that coming back to a clip or
 // a size shows its strip at once. Holds at most `limit` bytes of pictures: the clips and
@@ -27,8 +28,8 @@ public:
     // The picture of that keyframe, or null; marks the clip and size as just used.
     const QImage* find(const Key& key, const CMTime& keyframe);
     void insert(const Key& key, const CMTime& keyframe, QImage picture);
-    // The clip is gone: its pictures go too, at every size.
-    void removeClip(const QString& clip);
+    // Every clip but these is gone: their pictures go too, at every size.
+    void keepOnly(const std::set<QString>& clips);
 
     size_t bytes() const { return m_bytes; }
 

@@ -98,8 +98,7 @@ void TimelinePreview::projectChanged() {
     for (auto it = m_envelopes.begin(); it != m_envelopes.end();)
         it = present.count(it->first) ? std::next(it) : m_envelopes.erase(it);
     // Removed clips' pictures go: they cannot come back under the same id.
-    if (m_clip && !present.count(*m_clip))
-        m_cache.removeClip(*m_clip);
+    m_cache.keepOnly(present);
     const TrimClip* clip = selected();
     std::optional<QString> id;
     if (clip)

@@ -44,12 +44,12 @@ TEST(ThumbnailCache, KeepsPicturesPerClipAndHeightWithinItsLimit) {
     EXPECT_EQ(small.bytes(), 800u);
 }
 
-TEST(ThumbnailCache, ARemovedClipLosesEverySize) {
+TEST(ThumbnailCache, RemovedClipsLoseEverySize) {
     ThumbnailCache cache;
     cache.insert({"a", 30}, at(0), picture());
     cache.insert({"a", 60}, at(0), picture());
     cache.insert({"b", 30}, at(0), picture());
-    cache.removeClip("a");
+    cache.keepOnly({"b"});
     EXPECT_EQ(cache.find({"a", 30}, at(0)), nullptr);
     EXPECT_EQ(cache.find({"a", 60}, at(0)), nullptr);
     EXPECT_NE(cache.find({"b", 30}, at(0)), nullptr);
