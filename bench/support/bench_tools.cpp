@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -104,6 +108,100 @@ fs::path makeMedia(const fs::path& folder, const std::string& name, const std::s
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+Background::Background(const std::vector<std::string>& command,
+                       const std::vector<std::string>& environment, bool keepStandardError) {
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (keepStandardError && pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    m_pid = fork();
+    if (m_pid < 0)
+        throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+        for (const std::string& setting : environment)
+            putenv(const_cast<char*>(setting.c_str()));
+        FILE* null = std::fopen("/dev/null", "w");
+        if (null) {
+            dup2(fileno(null), STDOUT_FILENO);
+            dup2(keepStandardError ? pipeEnds[1] : fileno(null), STDERR_FILENO);
+        }
+        if (keepStandardError)
+            close(pipeEnds[0]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (keepStandardError) {
+        close(pipeEnds[1]);
+        m_stderr = pipeEnds[0];
+    }
+}
+
+Background::~Background() {
+    stop();
+}
+
+bool Background::running() const {
+    if (m_pid <= 0)
+        return false;
+    siginfo_t state{};
+    return waitid(P_PID, static_cast<id_t>(m_pid), &state, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           state.si_pid == 0;
+}
+
+void Background::stop() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        for (int i = 0; i < 40 && running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (running())
+            kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    if (m_stderr >= 0) {
+        close(m_stderr);
+        m_stderr = -1;
+    }
+}
+
+double cpuSeconds(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    // The command name may hold spaces and brackets: the fields follow its last ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        throw std::runtime_error("no such process: " + std::to_string(pid));
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    // utime and stime are the 14th and 15th fields; the state (3rd) comes first here.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14)
+            user = std::stoull(field);
+        else if (index == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long residentKilobytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long value = 0;
+            status >> value;
+            return value;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
 }
 
 // The reference is cut by a filter, frame-exactly: seeking the input would repeat its first

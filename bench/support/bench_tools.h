@@ -33,6 +33,34 @@ std::filesystem::path makeMedia(const std::filesystem::path& folder, const std::
 
 double median(std::vector<double> values);
 
+// A program running in the background with its output thrown away (or its standard error
+// kept in a pipe), for measuring while it runs; stopped and reaped when this goes.
+class Background {
+public:
+    explicit Background(const std::vector<std::string>& command,
+                        const std::vector<std::string>& environment = {},
+                        bool keepStandardError = false);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    int pid() const { return m_pid; }
+    // The read end of the child's standard error, or -1 when it was thrown away.
+    int standardError() const { return m_stderr; }
+    bool running() const;
+    // SIGTERM, then SIGKILL after a grace period; reaps the child.
+    void stop();
+
+private:
+    int m_pid = -1;
+    int m_stderr = -1;
+};
+
+// User plus system time a running process has used so far, all its threads.
+double cpuSeconds(int pid);
+// The process's resident memory now (VmRSS), in kilobytes.
+long residentKilobytes(int pid);
+
 // The "All:" figure of ffmpeg's ssim filter comparing the video of `encoded` with
 // [start, end) seconds of `source`'s.
 double ssim(const std::filesystem::path& encoded, const std::filesystem::path& source, int start,
