@@ -8,7 +8,8 @@
 // drew are printed too. Goal: at most 1.2 x mpv's CPU time.
 // Runs under a display (xvfb-run) and a session bus of its own (dbus-run-session); the files
 // live in PLONTRIM_BENCH_MEDIA (default: "media" beside this program).
-// Usage: preview_play_bench [--runs N]
+// With PLONTRIM_BENCH_SCREENSHOTS=DIR it saves the workspace paused on a frame of the first
+// clip, and playing it, there. Usage: preview_play_bench [--runs N]
 
 #include "platform/base/process_settings.h"
 #include "platform/desktop/system_desktop.h"
@@ -16,11 +17,12 @@
 #include "platform/player/player_core.h"
 #include "shell/app_delegate.h"
 #include "support/bench_tools.h"
+#include "tool/tool_descriptor.h"
 #include "tool/tool_view.h"
 #include "workbench/qml_module.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +30,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -67,11 +70,12 @@ double processCpuSeconds() {
     return bench::cpuSeconds(static_cast<int>(getpid()));
 }
 
+// The app's own way of waiting: an event loop that sleeps until something happens (a
+// polling loop would add its own CPU time to the app's).
 void runEventsFor(double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.nsecsElapsed() / 1e9 < seconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 long long droppedFrames(mpv_handle* handle) {
@@ -111,6 +115,20 @@ public:
 
     QSize previewSize() const {
         return QSize(qRound(m_surface->width()), qRound(m_surface->height()));
+    }
+
+    // The workspace paused on an exact frame, and while playing, as pictures to look at and
+    // to compare between builds.
+    void saveScreenshots(const QString& folder) {
+        QQuickWindow* window = m_delegate.mainWindow();
+        m_tool->seek(4.0);
+        static_cast<void>(QTest::qWaitFor([&] { return m_tool->player()->settled(); }, 10000));
+        QTest::qWait(500);
+        window->grabWindow().save(folder + "/workspace_paused.png");
+        m_tool->togglePlayback();
+        QTest::qWait(1000);
+        window->grabWindow().save(folder + "/workspace_playing.png");
+        m_tool->togglePlayback();
     }
 
     Stretch play(const Subject& subject) {
@@ -278,7 +296,7 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
     applyProcessSettings();
-    QApplication::setApplicationName(QStringLiteral("PlonTrimBench"));
+    QApplication::setApplicationName(ToolDescriptor::name);
     registerPlonTrimModule();
     try {
         const std::vector<Subject> subjects = {
@@ -300,6 +318,9 @@ int main(int argc, char** argv) {
             {
                 App workspace(subject.file);
                 size = workspace.previewSize();
+                if (const QString folder = qEnvironmentVariable("PLONTRIM_BENCH_SCREENSHOTS");
+                    !folder.isEmpty() && &subject == &subjects.front())
+                    workspace.saveScreenshots(folder);
                 for (int run = 0; run < options->runs; ++run) {
                     ours.push_back(workspace.play(subject));
                     theirs.push_back(playInMpv(subject, size, scratch.path().toStdString()));
