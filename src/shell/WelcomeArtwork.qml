@@ -64,6 +64,7 @@ Item {
       horizontalOffset: 0
       verticalOffset: 10
       transparentBorder: true
+      cached: true
     }
   }
 }

@@ -64,6 +64,7 @@ Item {
         horizontalOffset: 0
         verticalOffset: 0
         transparentBorder: true
+        cached: true
       }
     }
     Text {

@@ -69,6 +69,8 @@ Button {
         horizontalOffset: 0
         verticalOffset: PlonStyle.shadowOffset
         transparentBorder: true
+        // Blurred once per change of the face, not again for every frame of the window.
+        cached: true
       }
 
       PlonGradientFill {

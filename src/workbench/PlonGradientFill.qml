@@ -20,6 +20,8 @@ Item {
     source: mask
     start: root.gradientSpec ? Qt.point(root.gradientSpec.start.x * width, root.gradientSpec.start.y * height) : Qt.point(0, 0)
     end: root.gradientSpec ? Qt.point(root.gradientSpec.end.x * width, root.gradientSpec.end.y * height) : Qt.point(width, height)
+    // Drawn once per change of size or colours; every other frame shows the kept picture.
+    cached: true
     gradient: Gradient {
       id: stops
     }
