@@ -5,6 +5,7 @@
 #include "platform/player/mpv_names.h"
 #include "platform/player/player_core.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 
 #include <charconv>
@@ -16,12 +17,15 @@
 
 namespace {
 
+Q_LOGGING_CATEGORY(playerLog, "plontrim.player")
+
 // Player times handed to observers, at the preferred timescale of seeks.
 constexpr int32_t observerTimescale = 60000;
 
 // The player's observations of mpv properties, by the number mpv tags their changes with.
 constexpr uint64_t timeObservation = 1;
 constexpr uint64_t pauseObservation = 2;
+constexpr uint64_t hwdecObservation = 3;
 
 std::string number(double value) {
     char text[64];
@@ -54,6 +58,7 @@ MediaPlayer::MediaPlayer(const MpvOptions& options, QObject* parent)
     mpv_observe_property(handle, pauseObservation, mpv::property::pause, MPV_FORMAT_FLAG);
     // A step forward at the last frame has nowhere to go: mpv only says it reached the end.
     mpv_observe_property(handle, 0, mpv::property::eofReached, MPV_FORMAT_NONE);
+    mpv_observe_property(handle, hwdecObservation, mpv::property::hwdecCurrent, MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);
 }
 
@@ -302,6 +307,13 @@ void MediaPlayer::onPropertyChange(const mpv_event_property& change) {
         }
     } else if (name == mpv::property::eofReached) {
         endStepForwardIfShown();
+    } else if (name == mpv::property::hwdecCurrent) {
+        // Unavailable (no video decoding) comes without a value.
+        const char* value =
+            change.format == MPV_FORMAT_STRING ? *static_cast<char**>(change.data) : nullptr;
+        m_hardwareDecoding = value ? value : "";
+        if (value)
+            qCDebug(playerLog, "hardware decoding: %s", value);
     }
 }
 

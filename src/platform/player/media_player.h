@@ -14,6 +14,7 @@ struct CMTime;
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 class PlayerCore;
 struct mpv_event_property;
@@ -69,6 +70,10 @@ public:
                !m_steppingForward && m_pendingSteps == 0;
     }
 
+    // The hardware decoder mpv uses for the current item's video ("no": software
+    // decoding); empty until its video decodes.
+    const std::string& hardwareDecoding() const { return m_hardwareDecoding; }
+
     const std::shared_ptr<PlayerCore>& core() const { return m_core; }
 
 signals:
@@ -119,6 +124,7 @@ private:
     uint64_t m_lastReply = 0;
     int m_pendingSteps = 0;
     std::optional<double> m_time;
+    std::string m_hardwareDecoding;
     ObserverToken m_nextToken = 1;
     std::map<ObserverToken, Observer> m_observers;
 };

@@ -35,6 +35,8 @@ inline constexpr const char* eofReached = "eof-reached";
 inline constexpr const char* containerFps = "container-fps";
 inline constexpr const char* currentAo = "current-ao";
 inline constexpr const char* idleActive = "idle-active";
+// The hardware decoder in use, "no" for software decoding; empty until video decodes.
+inline constexpr const char* hwdecCurrent = "hwdec-current";
 } // namespace property
 
 namespace command {

@@ -3,9 +3,11 @@
 #include "platform/player/media_player.h"
 #include "platform/player/mpv_handle.h"
 #include "platform/player/mpv_names.h"
+#include "platform/player/native_display.h"
 #include "platform/player/player_core.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -25,6 +27,8 @@
 struct PlayerSurface::Wake {
     std::mutex mutex;
     PlayerSurface* item = nullptr;
+    // Written on the render thread when a renderer is made.
+    std::optional<RenderParameters> made;
 
     static void newFrame(void* wake) {
         auto* self = static_cast<Wake*>(wake);
@@ -35,6 +39,20 @@ struct PlayerSurface::Wake {
 };
 
 namespace {
+
+Q_LOGGING_CATEGORY(surfaceLog, "plontrim.player")
+
+int displayParameter(NativeDisplay::Kind kind) {
+    switch (kind) {
+    case NativeDisplay::Kind::x11:
+        return MPV_RENDER_PARAM_X11_DISPLAY;
+    case NativeDisplay::Kind::wayland:
+        return MPV_RENDER_PARAM_WL_DISPLAY;
+    case NativeDisplay::Kind::none:
+        break;
+    }
+    return MPV_RENDER_PARAM_INVALID;
+}
 
 void* glProcAddress(void*, const char* name) {
     QOpenGLContext* context = QOpenGLContext::currentContext();
@@ -50,17 +68,25 @@ public:
         : m_window(window), m_core(std::move(core)), m_wake(std::move(wake)),
           m_opengl(window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {
         mpv_opengl_init_params gl{&glProcAddress, nullptr};
+        // Hardware decoders hand their pictures to OpenGL through the window system's
+        // display; the software renderer has no use for it.
+        const NativeDisplay display = m_opengl ? nativeDisplay() : NativeDisplay{};
+        const char* api = m_opengl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW;
         mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE,
-             const_cast<char*>(m_opengl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(api)},
             {m_opengl ? MPV_RENDER_PARAM_OPENGL_INIT_PARAMS : MPV_RENDER_PARAM_INVALID, &gl},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
+            {static_cast<mpv_render_param_type>(displayParameter(display.kind)), display.handle},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         mpv_render_context* context = nullptr;
         if (mpv_render_context_create(&context, m_core->handle(), params) < 0)
             return;
         m_context.reset(context);
+        qCDebug(surfaceLog, "renderer: %s, display: %s", api, nativeDisplayName(display.kind));
+        {
+            std::lock_guard lock(m_wake->mutex);
+            m_wake->made = PlayerSurface::RenderParameters{api, nativeDisplayName(display.kind)};
+        }
         mpv_render_context_set_update_callback(context, &PlayerSurface::Wake::newFrame,
                                                m_wake.get());
         if (m_opengl)
@@ -208,6 +234,11 @@ PlayerSurface::PlayerSurface(QQuickItem* parent)
 PlayerSurface::~PlayerSurface() {
     std::lock_guard lock(m_wake->mutex);
     m_wake->item = nullptr;
+}
+
+std::optional<PlayerSurface::RenderParameters> PlayerSurface::renderParameters() const {
+    std::lock_guard lock(m_wake->mutex);
+    return m_wake->made;
 }
 
 void PlayerSurface::setPlayer(MediaPlayer* player) {

@@ -7,6 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 // Shows one player's picture, scaled to fit the item without distortion (letterboxed), and
 // nothing else: no controls of its own. It draws through mpv's OpenGL renderer into the
@@ -23,6 +25,14 @@ public:
 
     MediaPlayer* player() const { return m_player; }
     void setPlayer(MediaPlayer* player);
+
+    // What mpv's renderer was made with: its API ("opengl" or "sw") and the window system
+    // display it was handed ("x11", "wayland" or "none"). None until one has been made.
+    struct RenderParameters {
+        std::string api;
+        std::string display;
+    };
+    std::optional<RenderParameters> renderParameters() const;
 
     // Lets mpv's "new frame" signal, which arrives on any thread, ask this item to redraw
     // while it lives.

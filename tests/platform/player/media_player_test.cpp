@@ -9,6 +9,7 @@
 #include "support/qt/screenshots.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QQmlComponent>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mpv/client.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/types.h>
@@ -437,6 +439,38 @@ TEST(PlayerWithoutSurface, AnItemWaitsForTheFirstSurface) {
     ASSERT_TRUE(eventually([&] { return !times.empty() && std::abs(times.back() - 2.5) < 1e-3; }));
 }
 
+// Hardware decoding, the app's default, needs the window system's display in mpv's
+// renderer; the decoder in use is known once the video decodes. Without a render node (no
+// GPU, as under Xvfb on this machine's kind) it is software decoding.
+TEST(PlayerHardwareDecoding, TheRendererHasTheDisplayAndTheDecoderIsReported) {
+    QQuickWindow window;
+    window.resize(320, 240);
+    auto* surface = new PlayerSurface(window.contentItem());
+    surface->setSize(QSizeF(320, 240));
+    MediaPlayer player;
+    EXPECT_EQ(player.hardwareDecoding(), "");
+    surface->setPlayer(&player);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    player.replaceCurrentItem(fixture("gop2_9s.mp4"));
+    ASSERT_TRUE(eventually([&] { return player.loaded() && !player.hardwareDecoding().empty(); }));
+
+    const std::optional<PlayerSurface::RenderParameters> made = surface->renderParameters();
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->api, "opengl");
+    EXPECT_EQ(made->display, QGuiApplication::platformName() == "xcb" ? "x11" : "wayland");
+    bool renderNode = false;
+    if (fs::exists("/dev/dri"))
+        for (const auto& entry : fs::directory_iterator("/dev/dri"))
+            renderNode = renderNode || entry.path().filename().string().starts_with("renderD");
+    if (!renderNode)
+        EXPECT_EQ(player.hardwareDecoding(), "no");
+
+    // An empty player forgets the decoder with its video.
+    player.replaceCurrentItem(std::nullopt);
+    EXPECT_TRUE(eventually([&] { return player.hardwareDecoding().empty(); }));
+}
+
 // The software scene graph is chosen once per process, so the check runs in a child
 // process of this test program with QT_QUICK_BACKEND set.
 TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
@@ -460,6 +494,11 @@ TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
         player.replaceCurrentItem(fixture("gop2_9s.mp4"));
         player.seek(CMTime::fromSeconds(4.5, 60000));
         ASSERT_TRUE(eventually([&] { return std::abs(reported - 4.5) < 1e-3; }));
+        // mpv's own software renderer, which needs no display.
+        const std::optional<PlayerSurface::RenderParameters> made = surface->renderParameters();
+        ASSERT_TRUE(made.has_value());
+        EXPECT_EQ(made->api, "sw");
+        EXPECT_EQ(made->display, "none");
         QTest::qWait(300);
         QImage picture;
         EXPECT_TRUE(eventually([&] {
