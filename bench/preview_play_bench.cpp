@@ -144,8 +144,7 @@ public:
         const long long dropped = droppedFrames(handle);
         const int drawn = m_drawn;
         runEventsFor(subject.stretch);
-        Stretch result{processCpuSeconds() - cpu,
-                       m_tool->player()->currentTime().seconds() - from,
+        Stretch result{processCpuSeconds() - cpu, m_tool->player()->currentTime().seconds() - from,
                        droppedFrames(handle) - dropped, m_drawn - drawn};
         m_tool->togglePlayback();
         return result;
@@ -200,7 +199,8 @@ public:
             if (line.find(tag) == std::string::npos)
                 continue; // an event, or an earlier answer
             const size_t data = line.find("\"data\":");
-            if (data == std::string::npos || line.find("\"error\":\"success\"") == std::string::npos)
+            if (data == std::string::npos ||
+                line.find("\"error\":\"success\"") == std::string::npos)
                 return std::nullopt;
             return std::stod(line.substr(data + 7));
         }
@@ -239,17 +239,16 @@ private:
 Stretch playInMpv(const Subject& subject, QSize size, const fs::path& folder) {
     const fs::path socket = folder / "mpv-bench.socket";
     fs::remove(socket);
-    bench::Background mpv({"mpv", "--no-config", "--load-scripts=no", "--osc=no",
-                           "--osd-level=0", "--vo=gpu", "--gpu-sw=yes", "--hwdec=no",
-                           "--geometry=" + std::to_string(size.width()) + "x" +
-                               std::to_string(size.height()),
-                           "--no-keepaspect-window", "--ao=pipewire,pulse,alsa",
-                           "--audio-fallback-to-null=yes", "--video-latency-hacks=yes",
-                           "--keep-open=yes", "--input-ipc-server=" + socket.string(),
-                           subject.file.string()});
+    bench::Background mpv(
+        {"mpv", "--no-config", "--load-scripts=no", "--osc=no", "--osd-level=0", "--vo=gpu",
+         "--gpu-sw=yes", "--hwdec=no",
+         "--geometry=" + std::to_string(size.width()) + "x" + std::to_string(size.height()),
+         "--no-keepaspect-window", "--ao=pipewire,pulse,alsa", "--audio-fallback-to-null=yes",
+         "--video-latency-hacks=yes", "--keep-open=yes", "--input-ipc-server=" + socket.string(),
+         subject.file.string()});
     MpvIpc ipc(socket.string());
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(subject.settle * 4 + 20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(subject.settle * 4 + 20);
     auto playbackTime = [&] { return ipc.number("playback-time").value_or(0); };
     while (!ipc.connected() || playbackTime() < subject.settle) {
         if (!mpv.running())
@@ -300,9 +299,9 @@ int main(int argc, char** argv) {
     registerPlonTrimModule();
     try {
         const std::vector<Subject> subjects = {
-            {"9 s 640x360", bench::makeMedia(options->media, "play-9s-360p.mp4", "640x360",
-                                             "-crf 23", 9, 1),
-             1.0, 6.0},
+            {"9 s 640x360",
+             bench::makeMedia(options->media, "play-9s-360p.mp4", "640x360", "-crf 23", 9, 1), 1.0,
+             6.0},
             {"3 min 1080p30, 15 Mbit/s",
              bench::makeMedia(options->media, "high-3min-1080p.mp4", "1920x1080",
                               "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M "
@@ -328,8 +327,8 @@ int main(int argc, char** argv) {
             }
             const double ratio = medianCost(ours) / std::max(1e-9, medianCost(theirs));
             withinGoal = withinGoal && ratio <= 1.2;
-            std::printf("%s, preview %dx%d, %d runs\n", subject.what, size.width(),
-                        size.height(), options->runs);
+            std::printf("%s, preview %dx%d, %d runs\n", subject.what, size.width(), size.height(),
+                        options->runs);
             print("PlonTrim", ours);
             print("mpv", theirs);
             std::printf("  ratio  %.2f x mpv's CPU time   (goal: <= 1.2)\n\n", ratio);

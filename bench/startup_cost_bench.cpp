@@ -172,10 +172,18 @@ int main(int argc, char** argv) {
                     "%.2f   (goal: <= 1.3)\n\n",
                     bench::median(ourIdle), bench::median(plainIdle), idleRatio);
 
-        const std::vector<std::string> mpv = {
-            "mpv", "--no-config", "--load-scripts=no", "--osc=no", "--vo=gpu", "--gpu-sw=yes",
-            "--hwdec=no", "--pause", "--keep-open=yes", "--geometry=898x291",
-            "--ao=pipewire,pulse,alsa", "--audio-fallback-to-null=yes"};
+        const std::vector<std::string> mpv = {"mpv",
+                                              "--no-config",
+                                              "--load-scripts=no",
+                                              "--osc=no",
+                                              "--vo=gpu",
+                                              "--gpu-sw=yes",
+                                              "--hwdec=no",
+                                              "--pause",
+                                              "--keep-open=yes",
+                                              "--geometry=898x291",
+                                              "--ao=pipewire,pulse,alsa",
+                                              "--audio-fallback-to-null=yes"};
         std::printf("resident holding clips (9 s 640x360), opened at start\n");
         for (size_t count : {size_t(1), size_t(3)}) {
             std::vector<std::string> ours = {app.string()}, theirs = mpv;
@@ -186,8 +194,8 @@ int main(int argc, char** argv) {
             std::printf("  %zu clip%s   PlonTrim %6.1f MB   mpv %6.1f MB   ratio %.2f\n", count,
                         count == 1 ? " " : "s", our, their, our / their);
         }
-        std::printf("\n%s\n", frameRatio <= 1.3 && idleRatio <= 1.3 ? "within the goals"
-                                                                    : "over the goals");
+        std::printf("\n%s\n",
+                    frameRatio <= 1.3 && idleRatio <= 1.3 ? "within the goals" : "over the goals");
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_cost_bench: %s\n", error.what());
