@@ -463,8 +463,9 @@ TEST(PlayerHardwareDecoding, TheRendererHasTheDisplayAndTheDecoderIsReported) {
     if (fs::exists("/dev/dri"))
         for (const auto& entry : fs::directory_iterator("/dev/dri"))
             renderNode = renderNode || entry.path().filename().string().starts_with("renderD");
-    if (!renderNode)
+    if (!renderNode) {
         EXPECT_EQ(player.hardwareDecoding(), "no");
+    }
 
     // An empty player forgets the decoder with its video.
     player.replaceCurrentItem(std::nullopt);
