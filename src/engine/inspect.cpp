@@ -44,9 +44,11 @@ TrimClip inspectFile(const fs::path& url, const std::stop_token& stop) {
     const FourCharCode codec =
         video.formatDescriptions.empty() ? 0 : video.formatDescriptions.front().mediaSubtype();
     const CMTime first = keyframes.front();
-    return TrimClip(url, first, end, std::move(keyframes), codec, video.naturalSize,
-                    video.preferredTransform, video.nominalFrameRate, std::move(videoFormats),
-                    std::move(audioFormats), first, end);
+    TrimClip clip(url, first, end, std::move(keyframes), codec, video.naturalSize,
+                  video.preferredTransform, video.nominalFrameRate, std::move(videoFormats),
+                  std::move(audioFormats), first, end);
+    clip.frames = std::move(scan.frames);
+    return clip;
 }
 
 } // namespace

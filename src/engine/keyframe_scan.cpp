@@ -22,20 +22,24 @@ public:
                 m_configurations.end())
             m_configurations.push_back(configuration);
         // Lead-in samples before the edit list's start are decoded but never shown.
-        if (!sample.key || sample.discard)
+        if (sample.discard)
             return;
         const CMTime& time = sample.presentationTime;
         if (!time.isNumeric() || time < m_range.start || !(time < m_range.end()))
             return;
-        if (!m_times.empty() && m_times.back() == time)
+        m_frames.push_back(time);
+        if (!sample.key || (!m_times.empty() && m_times.back() == time))
             return;
         m_times.push_back(time);
     }
 
     // Samples come in storage (decode) order, which need not be presentation order.
-    KeyframeScan result(bool usedIndex) && {
+    KeyframeScan sorted(bool usedIndex) && {
         std::stable_sort(m_times.begin(), m_times.end());
-        return {std::move(m_times), usedIndex, std::move(m_configurations)};
+        std::sort(m_frames.begin(), m_frames.end());
+        // A time stored twice (a damaged file) is still one place to cut.
+        m_frames.erase(std::unique(m_frames.begin(), m_frames.end()), m_frames.end());
+        return {std::move(m_times), std::move(m_frames), usedIndex, std::move(m_configurations)};
     }
 
 private:
@@ -43,6 +47,7 @@ private:
     std::vector<uint8_t> m_firstConfiguration;
     std::vector<std::vector<uint8_t>> m_configurations;
     std::vector<CMTime> m_times;
+    std::vector<CMTime> m_frames;
 };
 
 } // namespace
@@ -58,11 +63,11 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
         // Cut short: the full read would only come to the same failure, later.
         if (indexReachesPastEnd(*current, track))
             throw incompleteFileError();
-        auto samples = readIndexedKeySamples(*current, track, [&] { throwIfCancelled(stop); });
+        auto samples = readIndexedSamples(*current, track, [&] { throwIfCancelled(stop); });
         if (samples) {
             for (const StoredSample& sample : *samples)
                 list.add(sample);
-            return std::move(list).result(true);
+            return std::move(list).sorted(true);
         }
         // The index path may have left the demuxer anywhere: start again from the file,
         // closing the first demuxer before the second is opened.
@@ -78,5 +83,5 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
             break;
         list.add(*sample);
     }
-    return std::move(list).result(false);
+    return std::move(list).sorted(false);
 }

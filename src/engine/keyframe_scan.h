@@ -18,6 +18,9 @@ struct KeyframeScan {
     // (stable: equal times keep their reading order); an immediate repeat of the time
     // appended last is dropped.
     std::vector<CMTime> times;
+    // The presentation times of every sample shown within the track's range, key or not:
+    // the frames an exact cut may start or end at. Ascending, each time once.
+    std::vector<CMTime> frames;
     bool usedIndex = false; // the index path gave the result
     // The decoder configurations of the sample descriptions the track switches to after its
     // first, each once, in the order met; empty for a track of one description.

@@ -36,6 +36,12 @@ struct TrimClip {
     std::vector<CMFormatDescription> audioFormats; // first audio track's; empty without audio
     CMTime start;                                  // trim start, a keyframe time
     CMTime end;                                    // trim end, a keyframe time
+    // Every frame's presentation time, ascending, without the track end; inspection fills
+    // it. Exact trim points are taken from it unchanged.
+    std::vector<CMTime> frames;
+    // The trim points are frames, not keyframes: the export re-encodes the pictures
+    // around each cut that lies between keyframes.
+    bool exact = false;
 
     // Seconds from start to end: negative when end lies before start, NaN when either is
     // not numeric.

@@ -17,7 +17,36 @@ std::optional<CMTime> closestWithin(const TrimClip& clip, double requested, doub
     return clip.closestKeyframe(requested, {lower, upper});
 }
 
+// The frame shown at `requested`: the last one at or before it.
+const CMTime* frameShownAt(const TrimClip& clip, double requested) {
+    const CMTime* shown = nullptr;
+    for (const CMTime& frame : clip.frames) {
+        if (!(frame.seconds() <= requested))
+            break;
+        shown = &frame;
+    }
+    return shown;
+}
+
 } // namespace
+
+std::optional<CMTime> exactStart(const TrimClip& clip, double requested) {
+    // Nothing before the first keyframe can be decoded: a request there starts at it.
+    const CMTime* shown = frameShownAt(clip, requested);
+    const CMTime frame = shown != nullptr && clip.first < *shown ? *shown : clip.first;
+    if (!frame.isNumeric() || !(frame < clip.end))
+        return std::nullopt;
+    return frame;
+}
+
+std::optional<CMTime> exactEnd(const TrimClip& clip, double requested) {
+    if (!(requested < clip.last.seconds()))
+        return clip.start < clip.last ? std::optional(clip.last) : std::nullopt;
+    const CMTime* shown = frameShownAt(clip, requested);
+    if (shown == nullptr || !(clip.start < *shown))
+        return std::nullopt;
+    return *shown;
+}
 
 std::optional<CMTime> start(const TrimClip& clip, double requested) {
     return closestWithin(clip, requested, clip.first.seconds(),

@@ -14,6 +14,14 @@ std::optional<CMTime> start(const TrimClip& clip, double requested);
 // The keyframe nearest `requested` after the clip's start, up to its last time.
 std::optional<CMTime> end(const TrimClip& clip, double requested);
 
+// Exact points, for a clip whose cuts fall on frames: the frame shown at `requested` (the
+// last one that starts at or before it), exactly as stored. A start lies before the end,
+// and no earlier than the first keyframe;
+// an end excludes the frame it names, so it lies after the start, and a request at or past
+// the clip's last time gives that time. None when nothing may be set.
+std::optional<CMTime> exactStart(const TrimClip& clip, double requested);
+std::optional<CMTime> exactEnd(const TrimClip& clip, double requested);
+
 // The first keyframe after `t` (direction > 0) or the last before it (direction < 0), in
 // seconds; none at either end of the list.
 std::optional<double> adjacentKeyframe(const TrimClip& clip, double t, int direction);

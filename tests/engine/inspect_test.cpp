@@ -67,20 +67,21 @@ TEST(Inspect, ListsEveryKeyframeInRangeThenTheTrackEnd) {
         CGSize size;
         float fps;
         size_t audioFormats;
+        size_t frames;
     };
     const std::vector<Case> cases = {
-        {"gop2_9s.mp4", {0, 2, 4, 6, 8, 9}, "avc1", {320, 240}, 30, 1},
+        {"gop2_9s.mp4", {0, 2, 4, 6, 8, 9}, "avc1", {320, 240}, 30, 1, 270},
         // The edit list starts inside a GOP: the lead-in key sample is discarded, so the
         // clip starts at its first shown keyframe, after the track start.
-        {"late_key.mp4", {1, 3, 5, 7, 8}, "avc1", {320, 240}, 30, 1},
-        {"hevc.mov", {0, 2, 4}, "hvc1", {320, 240}, 30, 1},
-        {"Clip.MOV", {0, 1, 2}, "avc1", {320, 240}, 30, 0},
+        {"late_key.mp4", {1, 3, 5, 7, 8}, "avc1", {320, 240}, 30, 1, 240},
+        {"hevc.mov", {0, 2, 4}, "hvc1", {320, 240}, 30, 1, 120},
+        {"Clip.MOV", {0, 1, 2}, "avc1", {320, 240}, 30, 0, 60},
         // The first video track only, whose keyframes are every second.
-        {"two_video.mp4", {0, 1, 2, 3}, "avc1", {320, 240}, 30, 0},
-        {"three_audio.mp4", {0, 1, 2, 3}, "avc1", {320, 240}, 30, 1},
-        {"no_audio.mp4", {0, 2, 4, 6, 8, 9}, "avc1", {320, 240}, 30, 0},
+        {"two_video.mp4", {0, 1, 2, 3}, "avc1", {320, 240}, 30, 0, 90},
+        {"three_audio.mp4", {0, 1, 2, 3}, "avc1", {320, 240}, 30, 1, 90},
+        {"no_audio.mp4", {0, 2, 4, 6, 8, 9}, "avc1", {320, 240}, 30, 0, 270},
         // No sync-sample table: every sample is a keyframe.
-        {"intra.mov", {0, .1, .2, .3, .4, .5, .6, .7, .8, .9, 1}, "jpeg", {160, 120}, 10, 0},
+        {"intra.mov", {0, .1, .2, .3, .4, .5, .6, .7, .8, .9, 1}, "jpeg", {160, 120}, 10, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -100,6 +101,8 @@ TEST(Inspect, ListsEveryKeyframeInRangeThenTheTrackEnd) {
         EXPECT_FLOAT_EQ(clip.fps, c.fps);
         EXPECT_EQ(clip.videoFormats.size(), 1u);
         EXPECT_EQ(clip.audioFormats.size(), c.audioFormats);
+        EXPECT_EQ(clip.frames.size(), c.frames);
+        EXPECT_FALSE(clip.exact); // snapping to keyframes is the default
     }
 }
 

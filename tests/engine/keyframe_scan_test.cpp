@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 // The fast path must never change the answer: on every file both ways give one list.
@@ -56,6 +57,8 @@ TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {
             EXPECT_EQ(indexed.usedIndex, c.indexUsable);
             EXPECT_FALSE(full.times.empty());
             EXPECT_EQ(indexed.times, full.times) << ::testing::PrintToString(seconds(full.times));
+            EXPECT_EQ(indexed.frames, full.frames);
+            EXPECT_TRUE(std::is_sorted(full.frames.begin(), full.frames.end()));
             // Exactly as stored: the same timescales, not only the same instants.
             for (size_t i = 0; i < std::min(indexed.times.size(), full.times.size()); ++i)
                 EXPECT_EQ(indexed.times[i].timescale, full.times[i].timescale);
@@ -80,6 +83,30 @@ TEST(KeyframeScan, LeadInKeySampleMarkedDiscardIsNoKeyframe) {
     EXPECT_LT(indexed->front().presentationTime, CMTime::zero());
     for (size_t i = 1; i < indexed->size(); ++i)
         EXPECT_FALSE((*indexed)[i].discard);
+}
+
+// Every frame shown is listed, with its stored time, key or not; what the edit list hides
+// is not, nor anything outside the track's range.
+TEST(KeyframeScan, ListsEveryFrameShownWithinTheTrack) {
+    for (KeyframeRead how : {KeyframeRead::EverySample, KeyframeRead::Indexed}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        Asset whole = Asset::open(fixture("gop2_9s.mp4"));
+        const AssetTrack track = whole.videoTracks()[0];
+        const KeyframeScan scan = scanKeyframes(std::move(whole), track, how, {});
+        ASSERT_EQ(scan.frames.size(), 270u); // 9 s at 30 fps
+        for (size_t i = 0; i < scan.frames.size(); ++i)
+            EXPECT_EQ(scan.frames[i], CMTime::make(static_cast<int64_t>(i), 30)) << i;
+        for (const CMTime& keyframe : scan.times)
+            EXPECT_TRUE(std::binary_search(scan.frames.begin(), scan.frames.end(), keyframe));
+
+        Asset cut = Asset::open(fixture("late_key.mp4"));
+        const AssetTrack cutTrack = cut.videoTracks()[0];
+        const KeyframeScan late = scanKeyframes(std::move(cut), cutTrack, how, {});
+        ASSERT_FALSE(late.frames.empty());
+        EXPECT_EQ(late.frames.size(), 240u); // the 8 s the edit list shows
+        EXPECT_FALSE(late.frames.front() < cutTrack.timeRange.start);
+        EXPECT_TRUE(late.frames.back() < cutTrack.timeRange.end());
+    }
 }
 
 namespace {

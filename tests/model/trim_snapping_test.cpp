@@ -90,3 +90,69 @@ TEST(TrimSnapping, AdjacentKeyframes) {
     EXPECT_EQ(TrimSnapping::adjacentKeyframe(clip, 8, 1), std::nullopt);
     EXPECT_EQ(TrimSnapping::adjacentKeyframe(clip, 0, -1), std::nullopt);
 }
+
+namespace {
+
+// Keyframes at 0 and 2 s, the track end at 4 s, a frame every half second.
+TrimClip exactClip(int64_t startHalves, int64_t endHalves) {
+    TrimClip clip = trimmed({0, 2, 4}, 0, 4);
+    for (int64_t half = 0; half < 8; ++half)
+        clip.frames.push_back(CMTime::make(half * 300, 600));
+    clip.start = CMTime::make(startHalves * 300, 600);
+    clip.end = CMTime::make(endHalves * 300, 600);
+    return clip;
+}
+
+class ExactStart : public ::testing::TestWithParam<Request> {};
+class ExactEnd : public ::testing::TestWithParam<Request> {};
+
+} // namespace
+
+// Request.start and .end count half seconds here.
+TEST_P(ExactStart, IsTheFrameShownAtTheTime) {
+    const Request& row = GetParam();
+    EXPECT_EQ(seconds(TrimSnapping::exactStart(exactClip(row.start, row.end), row.requested)),
+              row.expected)
+        << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(TrimSnapping, ExactStart,
+                         ::testing::Values(Request{"on a frame", 0, 8, 1.5, 1.5},
+                                           Request{"inside a frame: the one shown", 0, 8, 1.9, 1.5},
+                                           Request{"between keyframes, not snapped", 0, 8, 2.6,
+                                                   2.5},
+                                           Request{"before the first frame", 0, 8, -1, 0},
+                                           Request{"never at the end", 0, 3, 1.5, none},
+                                           Request{"past the end", 0, 3, 3.9, none}),
+                         NameFromWhat());
+
+TEST_P(ExactEnd, ExcludesTheFrameShownAtTheTime) {
+    const Request& row = GetParam();
+    EXPECT_EQ(seconds(TrimSnapping::exactEnd(exactClip(row.start, row.end), row.requested)),
+              row.expected)
+        << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(TrimSnapping, ExactEnd,
+                         ::testing::Values(Request{"on a frame", 0, 8, 3, 3},
+                                           Request{"inside a frame: the one shown", 0, 8, 3.2, 3},
+                                           Request{"inside the last frame", 0, 8, 3.7, 3.5},
+                                           Request{"the track end", 0, 8, 4, 4},
+                                           Request{"past the track end", 0, 8, 9, 4},
+                                           Request{"the start's own frame leaves nothing", 2, 8,
+                                                   1.2, none},
+                                           Request{"one frame after the start", 2, 8, 1.5, 1.5}),
+                         NameFromWhat());
+
+TEST(TrimSnapping, ExactPointsAreTheStoredFrameTimes) {
+    // 1001/30000 steps: frame times that seconds could not rebuild exactly.
+    TrimClip clip = clipWithKeyframes({CMTime::make(0, 30000), CMTime::make(30030, 30000)});
+    for (int64_t frame = 0; frame < 30; ++frame)
+        clip.frames.push_back(CMTime::make(frame * 1001, 30000));
+    const std::optional<CMTime> start = TrimSnapping::exactStart(clip, 7 * 1001 / 30000.0);
+    const std::optional<CMTime> end = TrimSnapping::exactEnd(clip, 0.5);
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->value, 7 * 1001);
+    EXPECT_EQ(start->timescale, 30000);
+    EXPECT_EQ(end->value, 14 * 1001); // 14 frames start before 0.5 s
+}

@@ -128,9 +128,11 @@ bool indexReachesPastEnd(const Asset& asset, const AssetTrack& track) {
     return false;
 }
 
-std::optional<std::vector<StoredSample>>
-readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
-                      const std::function<void()>& eachSample) {
+namespace {
+
+std::optional<std::vector<StoredSample>> readIndexed(const Asset& asset, const AssetTrack& track,
+                                                     const std::function<void()>& eachSample,
+                                                     bool keysOnly) {
     if (!indexCoversTrack(asset, track))
         return std::nullopt;
     AVFormatContext* context = asset.formatContext();
@@ -168,7 +170,7 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
                       AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0)
         return std::nullopt;
     std::vector<StoredSample> samples;
-    samples.reserve(bytes->keys);
+    samples.reserve(keysOnly ? bytes->keys : static_cast<size_t>(count));
     int next = 0;
     size_t keysRead = 0;
     for (;;) {
@@ -183,7 +185,7 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
         // A switch of sample description is listed too, key or not.
         std::vector<uint8_t> configuration = newConfigurationOf(*packet);
         const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-        if (key || !configuration.empty()) {
+        if (key || !keysOnly || !configuration.empty()) {
             samples.push_back({timeFromStream(packet->pts, stream->time_base),
                                timeFromStream(packet->dts, stream->time_base), key,
                                (packet->flags & AV_PKT_FLAG_DISCARD) != 0, packet->pos,
@@ -192,7 +194,22 @@ readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
         }
     }
     if (next != count || keysRead != bytes->keys ||
+        (!keysOnly && samples.size() != static_cast<size_t>(count)) ||
         avformat_index_get_entries_count(stream) != count)
         return std::nullopt;
     return samples;
+}
+
+} // namespace
+
+std::optional<std::vector<StoredSample>>
+readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
+                      const std::function<void()>& eachSample) {
+    return readIndexed(asset, track, eachSample, true);
+}
+
+std::optional<std::vector<StoredSample>>
+readIndexedSamples(const Asset& asset, const AssetTrack& track,
+                   const std::function<void()>& eachSample) {
+    return readIndexed(asset, track, eachSample, false);
 }

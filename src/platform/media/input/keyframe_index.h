@@ -30,6 +30,12 @@ std::optional<std::vector<StoredSample>>
 readIndexedKeySamples(const Asset& asset, const AssetTrack& track,
                       const std::function<void()>& eachSample);
 
+// Every sample of the track, key or not, read the same way: the timing of each frame
+// without a byte of any sample's contents. None where readIndexedKeySamples gives none.
+std::optional<std::vector<StoredSample>>
+readIndexedSamples(const Asset& asset, const AssetTrack& track,
+                   const std::function<void()>& eachSample);
+
 // Whether the file's sample index lists the whole track, so that readIndexedKeySamples
 // can try it: a QuickTime/MPEG-4 file whose header lists every sample of the track (a
 // fragmented file indexes its fragments only as they are read). Looks at the index only;
