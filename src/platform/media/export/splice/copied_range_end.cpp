@@ -1,8 +1,8 @@
 #include "platform/media/export/splice/copied_range_end.h"
 
 #include "platform/media/av/stream_time.h"
-#include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/export/export_source.h"
+#include "platform/media/export/splice/shown_pictures.h"
 
 #include <algorithm>
 #include <map>
@@ -131,50 +131,6 @@ RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs) {
     return tail;
 }
 
-// The decoded pictures shown at `wanted`, in presentation order; fewer when some did not
-// come out of the decoder. Pictures that nothing refers to and that are not wanted are not
-// decoded at all.
-std::vector<Frame> decodeShown(const AVStream* stream, const std::vector<Packet>& packets,
-                               const std::set<int64_t>& wanted, const std::string& name) {
-    const AVCodecParameters& parameters = *stream->codecpar;
-    const int lengthSize = parameters.codec_id == AV_CODEC_ID_H264 &&
-                                   parameters.extradata_size > 4 && parameters.extradata[0] == 1
-                               ? (parameters.extradata[4] & 3) + 1
-                               : 0;
-    // One thread: a GOP's worth of pictures does not repay a thread's picture pool.
-    const CodecContext decoder = openDecoder(stream, name, 1);
-    std::vector<Frame> shown;
-    Frame frame = makeFrame();
-    const auto drain = [&] {
-        for (;;) {
-            const int status = avcodec_receive_frame(decoder.get(), frame.get());
-            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-                return;
-            checkAv(status, name);
-            if (wanted.count(frame->best_effort_timestamp) != 0 && !frame->decode_error_flags) {
-                shown.push_back(makeFrame());
-                av_frame_move_ref(shown.back().get(), frame.get());
-            } else {
-                av_frame_unref(frame.get());
-            }
-        }
-    };
-    for (const Packet& packet : packets) {
-        if (wanted.count(presentationTime(packet.get())) == 0 &&
-            h264::isUnreferencedPicture({packet->data, static_cast<size_t>(packet->size)},
-                                        lengthSize))
-            continue;
-        checkAv(avcodec_send_packet(decoder.get(), packet.get()), name);
-        drain();
-    }
-    checkAv(avcodec_send_packet(decoder.get(), nullptr), name);
-    drain();
-    std::sort(shown.begin(), shown.end(), [](const Frame& a, const Frame& b) {
-        return a->best_effort_timestamp < b->best_effort_timestamp;
-    });
-    return shown;
-}
-
 } // namespace
 
 CopiedRangeEnd planCopiedRangeEnd(const CompositionSegment& segment,
@@ -211,7 +167,7 @@ CopiedRangeEnd planCopiedRangeEnd(const CompositionSegment& segment,
     std::sort(slots.begin(), slots.end());
 
     const std::set<int64_t> wanted(end.dependentPts.begin(), end.dependentPts.end());
-    const std::vector<Frame> pictures = decodeShown(stream, tail.packets, wanted, name);
+    const std::vector<Frame> pictures = decodeShownPictures(stream, tail.packets, wanted, name);
     if (pictures.size() != wanted.size())
         return end; // the copy ends before pictures it could not rebuild
     const H264SpliceEncoder* encoder =

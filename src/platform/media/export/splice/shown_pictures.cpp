@@ -1,0 +1,54 @@
+#include "platform/media/export/splice/shown_pictures.h"
+
+#include "platform/media/bitstream/h264_avcc.h"
+
+#include <algorithm>
+
+namespace {
+
+int64_t presentationTime(const AVPacket* packet) {
+    return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+}
+
+} // namespace
+
+std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector<Packet>& packets,
+                                       const std::set<int64_t>& wanted, const std::string& name) {
+    const AVCodecParameters& parameters = *stream->codecpar;
+    const int lengthSize = parameters.codec_id == AV_CODEC_ID_H264 &&
+                                   parameters.extradata_size > 4 && parameters.extradata[0] == 1
+                               ? (parameters.extradata[4] & 3) + 1
+                               : 0;
+    // One thread: a GOP's worth of pictures does not repay a thread's picture pool.
+    const CodecContext decoder = openDecoder(stream, name, 1);
+    std::vector<Frame> shown;
+    Frame frame = makeFrame();
+    const auto drain = [&] {
+        for (;;) {
+            const int status = avcodec_receive_frame(decoder.get(), frame.get());
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return;
+            checkAv(status, name);
+            if (wanted.count(frame->best_effort_timestamp) != 0 && !frame->decode_error_flags) {
+                shown.push_back(makeFrame());
+                av_frame_move_ref(shown.back().get(), frame.get());
+            } else {
+                av_frame_unref(frame.get());
+            }
+        }
+    };
+    for (const Packet& packet : packets) {
+        if (wanted.count(presentationTime(packet.get())) == 0 &&
+            h264::isUnreferencedPicture({packet->data, static_cast<size_t>(packet->size)},
+                                        lengthSize))
+            continue;
+        checkAv(avcodec_send_packet(decoder.get(), packet.get()), name);
+        drain();
+    }
+    checkAv(avcodec_send_packet(decoder.get(), nullptr), name);
+    drain();
+    std::sort(shown.begin(), shown.end(), [](const Frame& a, const Frame& b) {
+        return a->best_effort_timestamp < b->best_effort_timestamp;
+    });
+    return shown;
+}

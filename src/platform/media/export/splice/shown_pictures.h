@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/media/av/av_handles.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// The pictures shown at `wanted` (presentation times in the stream's time base) decoded
+// from `packets`, stored packets of `stream` in decode order from a sync sample on; in
+// presentation order, fewer when some did not come out of the decoder whole. Pictures that
+// nothing refers to and that are not wanted are not decoded at all. Throws MediaError,
+// naming `name`, when the decoder fails.
+std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector<Packet>& packets,
+                                       const std::set<int64_t>& wanted, const std::string& name);
