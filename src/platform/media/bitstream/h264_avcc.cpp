@@ -124,4 +124,37 @@ bool isUnreferencedPicture(std::span<const uint8_t> unit, int lengthSize) {
     return false;
 }
 
+std::optional<uint32_t> idrPicIdOf(std::span<const uint8_t> unit, std::span<const uint8_t> avcC) {
+    const std::optional<AvcCLayout> layout = readAvcC(avcC);
+    if (!layout)
+        return std::nullopt;
+    ParameterSets sets;
+    for (const auto* kind : {&layout->sps, &layout->pps})
+        for (std::span<const uint8_t> set : *kind)
+            sets.add(unescapeRbsp(set));
+    const size_t lengthBytes = static_cast<size_t>(layout->lengthSize);
+    for (size_t at = 0; at + lengthBytes < unit.size();) {
+        size_t length = 0;
+        for (size_t i = 0; i < lengthBytes; ++i)
+            length = (length << 8) | unit[at + i];
+        at += lengthBytes;
+        if (length == 0 || length > unit.size() - at)
+            return std::nullopt;
+        const std::span<const uint8_t> nal = unit.subspan(at, length);
+        const uint32_t type = nalType(nal[0]);
+        if (type == kSps || type == kPps)
+            sets.add(unescapeRbsp(nal));
+        if (type == kNonIdrSlice)
+            return std::nullopt;
+        if (type == kIdrSlice) {
+            // The header lies in the first bytes.
+            const std::optional<SliceHeader> header =
+                parseSliceHeader(unescapeRbsp(nal, 128), sets);
+            return header ? std::optional(header->idrPicId) : std::nullopt;
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
 } // namespace h264

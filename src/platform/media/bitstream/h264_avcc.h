@@ -33,4 +33,8 @@ std::optional<ParameterSetIds> avcCParameterSetIds(std::span<const uint8_t> avcC
 // other picture refers to (its first slice's nal_ref_idc is 0); false when unsure.
 bool isUnreferencedPicture(std::span<const uint8_t> unit, int lengthSize);
 
+// The idr_pic_id of an IDR access unit stored as described by `avcC` (its first slice's);
+// nothing for another picture, or when unsure.
+std::optional<uint32_t> idrPicIdOf(std::span<const uint8_t> unit, std::span<const uint8_t> avcC);
+
 } // namespace h264

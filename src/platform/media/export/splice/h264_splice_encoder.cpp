@@ -3,6 +3,7 @@
 #include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/h264_syntax.h"
 #include "platform/media/bitstream/nal_units.h"
+#include "platform/media/bitstream/rbsp_bits.h"
 
 #include <algorithm>
 #include <string>
@@ -31,6 +32,36 @@ const char* x264Profile(uint8_t profileIdc) {
     default:
         return nullptr;
     }
+}
+
+// The largest bit rate (kbit/s) and coded picture buffer (kbit) the level allows the
+// profile: the level's limits in units of 1000 bits, scaled up for the High profiles.
+struct LevelLimits {
+    int maxRate = 0;
+    int bufferSize = 0;
+};
+
+std::optional<LevelLimits> levelLimits(uint8_t levelIdc, uint8_t profileIdc) {
+    struct Row {
+        uint8_t level;
+        int maxRate;
+        int bufferSize;
+    };
+    static constexpr Row rows[] = {
+        {9, 128, 350},        {10, 64, 175},        {11, 192, 500},       {12, 384, 1000},
+        {13, 768, 2000},      {20, 2000, 2000},     {21, 4000, 4000},     {22, 4000, 4000},
+        {30, 10000, 10000},   {31, 14000, 14000},   {32, 20000, 20000},   {40, 20000, 25000},
+        {41, 50000, 62500},   {42, 50000, 62500},   {50, 135000, 135000}, {51, 240000, 240000},
+        {52, 240000, 240000}, {60, 240000, 240000}, {61, 480000, 480000}, {62, 800000, 800000},
+    };
+    const int factor = profileIdc == 100                        ? 1250
+                       : profileIdc == 110                      ? 3000
+                       : profileIdc == 122 || profileIdc == 244 ? 4000
+                                                                : 1000;
+    for (const Row& row : rows)
+        if (row.level == levelIdc)
+            return LevelLimits{row.maxRate * factor / 1000, row.bufferSize * factor / 1000};
+    return std::nullopt;
 }
 
 const AVCodec* x264() {
@@ -81,6 +112,13 @@ std::optional<H264SpliceEncoder> H264SpliceEncoder::open(const AVCodecParameters
     settings.frameRate = frameRate;
     settings.sampleAspectRatio = picture.sample_aspect_ratio;
     settings.level = source.extradata[3];
+    // The pictures stand among the source's, which keep to its level: so do they, whatever
+    // the quality asked for would take.
+    if (const std::optional<LevelLimits> limits =
+            levelLimits(source.extradata[3], source.extradata[1])) {
+        settings.vbvMaxRate = limits->maxRate;
+        settings.vbvBufferSize = limits->bufferSize;
+    }
     settings.colorRange = picture.color_range;
     settings.colorPrimaries = picture.color_primaries;
     settings.colorTransfer = picture.color_trc;
@@ -92,6 +130,7 @@ std::optional<H264SpliceEncoder> H264SpliceEncoder::open(const AVCodecParameters
     encoder.m_parameterSets.assign(probe->extradata, probe->extradata + probe->extradata_size);
     std::span<const uint8_t> sps, pps;
     for (std::span<const uint8_t> unit : h264::annexBUnits(encoder.m_parameterSets)) {
+        encoder.m_sets.add(unescapeRbsp(unit));
         if (h264::nalType(unit[0]) == h264::kSps && sps.empty())
             sps = unit;
         else if (h264::nalType(unit[0]) == h264::kPps && pps.empty())
@@ -141,8 +180,11 @@ CodecContext H264SpliceEncoder::openEncoder() const {
     av_opt_set(context->priv_data, "crf", "10", 0);
     av_opt_set(context->priv_data, "profile", m_settings.profile, 0);
     // Nothing to look ahead to in a run this short; a lookahead would only cost memory.
-    const std::string parameters =
+    std::string parameters =
         "sps-id=" + std::to_string(m_id) + ":scenecut=0:rc-lookahead=0:mbtree=0:log=0";
+    if (m_settings.vbvMaxRate > 0)
+        parameters += ":vbv-maxrate=" + std::to_string(m_settings.vbvMaxRate) +
+                      ":vbv-bufsize=" + std::to_string(m_settings.vbvBufferSize);
     av_opt_set(context->priv_data, "x264-params", parameters.c_str(), 0);
     checkAv(avcodec_open2(context.get(), codec, nullptr), "libx264");
     if (context->extradata == nullptr || context->extradata_size <= 0)
@@ -150,7 +192,23 @@ CodecContext H264SpliceEncoder::openEncoder() const {
     return context;
 }
 
-std::vector<Packet> H264SpliceEncoder::encode(const std::vector<Frame>& pictures) const {
+std::vector<uint8_t> H264SpliceEncoder::withIdrPicId(std::span<const uint8_t> unit,
+                                                     uint32_t idrPicId) const {
+    const std::vector<uint8_t> rbsp = unescapeRbsp(unit);
+    const std::optional<h264::SliceHeader> header = h264::parseSliceHeader(rbsp, m_sets);
+    const h264::Pps* pps = header ? m_sets.pps(header->ppsId) : nullptr;
+    const h264::Sps* sps = pps ? m_sets.spsOf(*pps) : nullptr;
+    if (sps == nullptr)
+        throw MediaError("libx264", AVERROR_BUG); // its own slices name its own sets
+    if (header->idrPicId == idrPicId)
+        return {unit.begin(), unit.end()};
+    h264::SliceHeader renumbered = *header;
+    renumbered.idrPicId = idrPicId;
+    return escapeRbsp(h264::writeSlice(rbsp, *header, renumbered, *sps, *pps));
+}
+
+std::vector<Packet> H264SpliceEncoder::encode(const std::vector<Frame>& pictures,
+                                              uint32_t idrPicId) const {
     // A fresh encoder per run: each run starts its own sequence with an IDR picture.
     const CodecContext context = openEncoder();
     if (!std::equal(m_parameterSets.begin(), m_parameterSets.end(), context->extradata,
@@ -174,6 +232,11 @@ std::vector<Packet> H264SpliceEncoder::encode(const std::vector<Frame>& pictures
                 const uint32_t type = h264::nalType(unit[0]);
                 if (type != h264::kNonIdrSlice && type != h264::kIdrSlice)
                     continue;
+                std::vector<uint8_t> renumbered;
+                if (type == h264::kIdrSlice) {
+                    renumbered = withIdrPicId(unit, idrPicId);
+                    unit = renumbered;
+                }
                 if (!appendLengthPrefixed(bytes, unit, m_lengthSize))
                     throw MediaError("libx264", AVERROR(ERANGE));
             }

@@ -6,6 +6,7 @@
 // sample description holds both streams' sets and the copied pictures stay as stored.
 
 #include "platform/media/av/av_handles.h"
+#include "platform/media/bitstream/h264_syntax.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +31,9 @@ public:
 
     // Encodes the pictures (presentation order, timestamps in the time base) as one run:
     // packets in decode order, the NAL units sized as the source's, pts from the pictures,
-    // dts left for the caller to place. Throws MediaError.
-    std::vector<Packet> encode(const std::vector<Frame>& pictures) const;
+    // dts left for the caller to place; its IDR picture carries `idrPicId`. Throws
+    // MediaError.
+    std::vector<Packet> encode(const std::vector<Frame>& pictures, uint32_t idrPicId = 0) const;
 
 private:
     struct Settings {
@@ -42,6 +44,8 @@ private:
         AVRational frameRate{0, 1};
         AVRational sampleAspectRatio{0, 1};
         int level = 0;
+        int vbvMaxRate = 0;    // kbit/s; 0: no limit known
+        int vbvBufferSize = 0; // kbit
         const char* profile = nullptr;
         int colorRange = 0;
         int colorPrimaries = 0;
@@ -53,10 +57,13 @@ private:
     H264SpliceEncoder(Settings settings, uint32_t id, int lengthSize)
         : m_settings(settings), m_id(id), m_lengthSize(lengthSize) {}
     CodecContext openEncoder() const;
+    // An IDR slice of the encoder's with that idr_pic_id.
+    std::vector<uint8_t> withIdrPicId(std::span<const uint8_t> unit, uint32_t idrPicId) const;
 
     Settings m_settings;
     uint32_t m_id;
     int m_lengthSize;
     std::vector<uint8_t> m_parameterSets; // the encoder's extradata, to check each run's
+    h264::ParameterSets m_sets;           // the same, read
     std::vector<uint8_t> m_sampleDescription;
 };

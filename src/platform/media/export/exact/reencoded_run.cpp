@@ -1,0 +1,135 @@
+#include "platform/media/export/exact/reencoded_run.h"
+
+#include "platform/media/bitstream/h264_avcc.h"
+#include "platform/media/export/splice/shown_pictures.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+int64_t presentationTime(const AVPacket* packet) {
+    return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+}
+
+int64_t decodeTime(const AVPacket* packet) {
+    return packet->dts != AV_NOPTS_VALUE ? packet->dts : presentationTime(packet);
+}
+
+// Places `source` so that `first` is a sync sample shown at or before `ts`: the demuxer
+// seeks by decode time, which may land on a sync sample shown after it.
+bool seekToSyncSampleShownBy(ExportSource& source, int64_t ts, AVPacket* first) {
+    int64_t target = ts;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        source.seek(target);
+        bool found = false;
+        while (source.read(first)) {
+            if ((first->flags & AV_PKT_FLAG_KEY) != 0 &&
+                presentationTime(first) != AV_NOPTS_VALUE) {
+                found = true;
+                break;
+            }
+            av_packet_unref(first);
+        }
+        if (!found)
+            return false;
+        const int64_t pts = presentationTime(first);
+        if (pts <= ts)
+            return true;
+        const int64_t earlier = std::min(pts, decodeTime(first)) - 1;
+        av_packet_unref(first);
+        if (earlier >= target && target < ts)
+            return false; // the track's first sync sample is shown after ts
+        target = std::min(target - 1, earlier);
+    }
+    return false;
+}
+
+// The stored packets from that sync sample on that decode before `endTs` (every picture
+// shown before it does), less the sync sample's leading pictures (decoded from the GOP
+// before, needed by nothing after it); and the first one stored that is shown at or after
+// `endTs`: where a copy from there would start.
+struct StoredRun {
+    std::vector<Packet> packets;
+    Packet after;
+};
+
+StoredRun readRun(ExportSource& source, Packet first, int64_t endTs) {
+    StoredRun run;
+    const int64_t syncPts = presentationTime(first.get());
+    run.packets.push_back(std::move(first));
+    for (Packet packet = makePacket(); source.read(packet.get()); packet = makePacket()) {
+        const int64_t pts = presentationTime(packet.get());
+        if (pts == AV_NOPTS_VALUE)
+            continue;
+        if (pts >= endTs && !run.after) {
+            run.after = makePacket();
+            checkAv(av_packet_ref(run.after.get(), packet.get()), "a re-encoded run");
+        }
+        if (decodeTime(packet.get()) >= endTs)
+            break;
+        if ((packet->flags & AV_PKT_FLAG_KEY) == 0 && pts < syncPts)
+            continue;
+        run.packets.push_back(std::move(packet));
+    }
+    return run;
+}
+
+} // namespace
+
+std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t startTs, int64_t endTs,
+                                               const SpliceEncoderFor& encoderFor) {
+    const AVStream* stream = source.stream();
+    const AVCodecParameters& parameters = *stream->codecpar;
+    const std::string name = source.url().filename().string();
+    if (!encoderFor || parameters.codec_id != AV_CODEC_ID_H264 || !(startTs < endTs))
+        return std::nullopt;
+    Packet first = makePacket();
+    if (!seekToSyncSampleShownBy(source, startTs, first.get()))
+        return std::nullopt;
+    ReencodedRun run;
+    run.reorderDelay =
+        std::max<int64_t>(presentationTime(first.get()) - decodeTime(first.get()), 0);
+    StoredRun stored = readRun(source, std::move(first), endTs);
+
+    std::set<int64_t> wanted;
+    std::map<int64_t, int64_t> durations;
+    for (const Packet& packet : stored.packets) {
+        const int64_t pts = presentationTime(packet.get());
+        if (pts >= startTs && pts < endTs && (packet->flags & AV_PKT_FLAG_DISCARD) == 0) {
+            wanted.insert(pts);
+            durations[pts] = packet->duration;
+        }
+    }
+    if (wanted.empty())
+        return std::nullopt;
+    const std::vector<Frame> pictures = decodeShownPictures(stream, stored.packets, wanted, name);
+    if (pictures.size() != wanted.size())
+        return std::nullopt;
+    const H264SpliceEncoder* encoder =
+        encoderFor(parameters, stream->time_base, stream->avg_frame_rate, *pictures.front());
+    if (encoder == nullptr ||
+        !std::all_of(pictures.begin(), pictures.end(),
+                     [&](const Frame& picture) { return encoder->fits(*picture); }))
+        return std::nullopt;
+
+    uint32_t idrPicId = 0;
+    if (stored.after && parameters.extradata != nullptr)
+        if (std::optional<uint32_t> following = h264::idrPicIdOf(
+                {stored.after->data, static_cast<size_t>(stored.after->size)},
+                {parameters.extradata, static_cast<size_t>(parameters.extradata_size)}))
+            idrPicId = *following == 0 ? 1 : 0;
+    run.idrPicId = idrPicId;
+    run.packets = encoder->encode(pictures, idrPicId);
+    auto pts = wanted.begin();
+    for (Packet& packet : run.packets) {
+        packet->pts = *pts;
+        packet->dts = *pts - run.reorderDelay;
+        packet->duration = durations[*pts];
+        packet->time_base = stream->time_base;
+        ++pts;
+    }
+    return run;
+}
