@@ -1,9 +1,11 @@
 #include "platform/media/export/exact/reencoded_run.h"
 
 #include "platform/media/bitstream/h264_avcc.h"
+#include "platform/media/bitstream/h264_range_start.h"
 #include "platform/media/export/splice/shown_pictures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -56,9 +58,35 @@ struct StoredRun {
     Packet after;
 };
 
+// The packet's bytes replaced by the rewrite's, when it gives any.
+void rewritten(AVPacket* packet, const std::optional<std::vector<uint8_t>>& bytes) {
+    if (!bytes)
+        return;
+    AVBufferRef* buffer = av_buffer_alloc(bytes->size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    if (buffer == nullptr)
+        throw MediaError("a re-encoded run", AVERROR(ENOMEM));
+    std::memcpy(buffer->data, bytes->data(), bytes->size());
+    std::memset(buffer->data + bytes->size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    av_buffer_unref(&packet->buf);
+    packet->buf = buffer;
+    packet->data = buffer->data;
+    packet->size = static_cast<int>(bytes->size());
+}
+
+std::span<const uint8_t> bytesOf(const AVPacket* packet) {
+    return {packet->data, static_cast<size_t>(packet->size)};
+}
+
+// An open GOP's I picture leaves the decoder without the pictures its reference marking
+// names; renumbered as a range start (as a copy from it would be), the pictures decode
+// from it cleanly.
 StoredRun readRun(ExportSource& source, Packet first, int64_t endTs) {
     StoredRun run;
+    const AVCodecParameters& parameters = *source.stream()->codecpar;
+    H264RangeStart renumbering(
+        {parameters.extradata, static_cast<size_t>(std::max(parameters.extradata_size, 0))}, 0);
     const int64_t syncPts = presentationTime(first.get());
+    rewritten(first.get(), renumbering.kept(bytesOf(first.get())));
     run.packets.push_back(std::move(first));
     for (Packet packet = makePacket(); source.read(packet.get()); packet = makePacket()) {
         const int64_t pts = presentationTime(packet.get());
@@ -70,8 +98,11 @@ StoredRun readRun(ExportSource& source, Packet first, int64_t endTs) {
         }
         if (decodeTime(packet.get()) >= endTs)
             break;
-        if ((packet->flags & AV_PKT_FLAG_KEY) == 0 && pts < syncPts)
+        if ((packet->flags & AV_PKT_FLAG_KEY) == 0 && pts < syncPts) {
+            renumbering.skipped(bytesOf(packet.get()));
             continue;
+        }
+        rewritten(packet.get(), renumbering.kept(bytesOf(packet.get())));
         run.packets.push_back(std::move(packet));
     }
     return run;
@@ -90,9 +121,10 @@ std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t sta
     if (!seekToSyncSampleShownBy(source, startTs, first.get()))
         return std::nullopt;
     ReencodedRun run;
-    run.reorderDelay =
-        std::max<int64_t>(presentationTime(first.get()) - decodeTime(first.get()), 0);
     StoredRun stored = readRun(source, std::move(first), endTs);
+    for (const Packet& packet : stored.packets)
+        run.reorderDelay =
+            std::max(run.reorderDelay, presentationTime(packet.get()) - decodeTime(packet.get()));
 
     std::set<int64_t> wanted;
     std::map<int64_t, int64_t> durations;

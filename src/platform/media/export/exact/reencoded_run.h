@@ -14,9 +14,10 @@ struct ReencodedRun {
     // In presentation order, which is their decode order: pts and durations as the
     // source's, in its time base; each dts is its pts less `reorderDelay`.
     std::vector<Packet> packets;
-    // How far the source's decode times run ahead of its presentation times at the sync
-    // sample decoding started from: a run placed before the source's pictures decodes
-    // before them as theirs did.
+    // How far the source's decode times run behind its presentation times, at most, among
+    // the pictures read for the run: a run placed before a copied sync sample decodes
+    // before it, as the source's pictures shown before it did. A run placed after copied
+    // pictures may have to move its decode times later, never past its presentation times.
     int64_t reorderDelay = 0;
     uint32_t idrPicId = 0; // of the run's IDR picture
 };

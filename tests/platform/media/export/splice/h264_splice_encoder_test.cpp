@@ -90,9 +90,13 @@ TEST(H264SpliceEncoder, EncodesPicturesAsARunThatDecodesWithTheCombinedDescripti
     EXPECT_EQ(ids->sps, (std::vector<uint32_t>{0, id}));
     EXPECT_EQ(ids->pps, (std::vector<uint32_t>{0, id}));
 
-    for (int run = 0; run < 2; ++run) { // each run starts afresh
-        const std::vector<Packet> packets = encoder->encode(pictures);
+    // Each run starts afresh, its IDR picture with the idr_pic_id asked for.
+    for (uint32_t run : {0u, 1u, 1u, 0u}) {
+        const std::vector<Packet> packets = encoder->encode(pictures, run);
         ASSERT_EQ(packets.size(), pictures.size());
+        EXPECT_EQ(h264::idrPicIdOf({packets[0]->data, static_cast<size_t>(packets[0]->size)},
+                                   encoder->sampleDescription()),
+                  run);
         CodecContext check = openDecoder(parameters, encoder->sampleDescription());
         std::vector<Frame> decoded;
         for (size_t i = 0; i < packets.size(); ++i) {
