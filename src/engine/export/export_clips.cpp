@@ -1,3 +1,4 @@
+#include "engine/export/exact_cuts.h"
 #include "engine/export/progress_monitor.h"
 #include "engine/export/reencode_layout.h"
 #include "engine/files/file_access.h"
@@ -77,9 +78,14 @@ MovieFileType fileTypeFor(const fs::path& destination) {
 // The clip's video, and each of its audio tracks that has an output track where it covers
 // the clip's range, placed at `at` on the output's tracks.
 void appendClip(CompositionTrack& video, const std::vector<CompositionTrack*>& audio,
-                const TrimClip& clip, const InspectedTracks::Tracks& tracks, const CMTime& at) {
+                const TrimClip& clip, const InspectedTracks::Tracks& tracks, const CMTime& at,
+                bool reencode) {
     const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);
-    video.insertTimeRange(clipRange, tracks.video, at);
+    CMTime placed = at;
+    for (const VideoPiece& piece : clipVideoPieces(clip, reencode)) {
+        video.insertTimeRange(piece.range, tracks.video, placed, piece.samples);
+        placed = placed + piece.range.duration;
+    }
     for (size_t i = 0; i < audio.size() && i < tracks.audio.size(); ++i) {
         const AssetTrack& sound = tracks.audio[i];
         const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
@@ -133,7 +139,7 @@ ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>
     for (size_t k = 0; k < clips.size(); ++k) {
         const TrimClip& clip = clips[k];
         throwIfCancelled(stop);
-        appendClip(*video, audio, clip, sources[k], composed.duration);
+        appendClip(*video, audio, clip, sources[k], composed.duration, reencode);
         const CMTime length = clip.end - clip.start;
         if (reencode)
             composed.instructions.push_back(

@@ -17,7 +17,7 @@ CompositionTrack::CompositionTrack(MediaType mediaType, int trackID)
     : m_mediaType(mediaType), m_trackID(trackID) {}
 
 void CompositionTrack::insertTimeRange(const CMTimeRange& range, const AssetTrack& track,
-                                       const CMTime& at) {
+                                       const CMTime& at, SegmentSamples samples) {
     if (track.mediaType != m_mediaType)
         throw insertionError("the source track is of another media type");
     if (!range.isValid() || !range.start.isNumeric() || !range.duration.isNumeric() ||
@@ -39,7 +39,8 @@ void CompositionTrack::insertTimeRange(const CMTimeRange& range, const AssetTrac
 
     const int codecId =
         track.formatDescriptions.empty() ? 0 : track.formatDescriptions.front().content().codecId;
-    CompositionSegment inserted{track.url, track.trackID, track.timeBase, codecId, range, at};
+    CompositionSegment inserted{track.url, track.trackID, track.timeBase, codecId, range,
+                                at,        samples};
     auto position =
         std::find_if(m_segments.begin(), m_segments.end(), [&](const CompositionSegment& segment) {
             return segment.compositionStart > at;

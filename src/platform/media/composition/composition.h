@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+// Where a segment's samples come from in an export that copies: the source's stored
+// samples, or its pictures decoded and encoded anew (an end of a range cut between
+// keyframes). An export that re-encodes everything treats both alike.
+enum class SegmentSamples { Copied, Reencoded };
+
 // One inserted piece of a composition track: a range of one source track, placed at a
 // composition time. Times are exact; sourceRange is in the source track's own time.
 struct CompositionSegment {
@@ -19,6 +24,7 @@ struct CompositionSegment {
     int codecId = 0;         // the source track's codec (the library's id), 0 when unknown
     CMTimeRange sourceRange; // what is taken from the source
     CMTime compositionStart; // where it begins on the composition's timeline
+    SegmentSamples samples = SegmentSamples::Copied;
 
     CMTime compositionEnd() const { return compositionStart + sourceRange.duration; }
 };
@@ -36,7 +42,8 @@ public:
     // or after `at` move later by the range's duration. Throws MediaError when the range
     // is empty or not numeric, lies outside the source track, the track is of another
     // media type, or `at` falls inside an existing segment.
-    void insertTimeRange(const CMTimeRange& range, const AssetTrack& track, const CMTime& at);
+    void insertTimeRange(const CMTimeRange& range, const AssetTrack& track, const CMTime& at,
+                         SegmentSamples samples = SegmentSamples::Copied);
 
     const std::vector<CompositionSegment>& segments() const { return m_segments; }
     // The end of the last segment; zero when the track is empty.

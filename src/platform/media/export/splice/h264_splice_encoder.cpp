@@ -78,33 +78,48 @@ bool encodes(const AVCodec* codec, int pixelFormat) {
 
 } // namespace
 
+namespace {
+
+// The parameter set id the encoder's sets can take beside the source's; none when the
+// source's pictures cannot be matched at all: not H.264 in an avcC record, fields, a
+// profile libx264 lacks, every id taken.
+std::optional<uint32_t> freeParameterSetId(const AVCodecParameters& source) {
+    if (x264() == nullptr || source.codec_id != AV_CODEC_ID_H264 || source.extradata == nullptr ||
+        source.extradata_size < 7)
+        return std::nullopt;
+    // Fields or frames of either kind: a run of frames would not match the pictures around it.
+    if (source.field_order != AV_FIELD_PROGRESSIVE && source.field_order != AV_FIELD_UNKNOWN)
+        return std::nullopt;
+    const std::optional<h264::ParameterSetIds> used =
+        h264::avcCParameterSetIds({source.extradata, static_cast<size_t>(source.extradata_size)});
+    if (!used || x264Profile(source.extradata[1]) == nullptr)
+        return std::nullopt;
+    // libx264 gives its SPS and PPS one id; both must be free.
+    for (uint32_t candidate = 1; candidate < 32; ++candidate)
+        if (std::find(used->sps.begin(), used->sps.end(), candidate) == used->sps.end() &&
+            std::find(used->pps.begin(), used->pps.end(), candidate) == used->pps.end())
+            return candidate;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool H264SpliceEncoder::canMatch(const AVCodecParameters& source) {
+    return freeParameterSetId(source).has_value();
+}
+
 std::optional<H264SpliceEncoder> H264SpliceEncoder::open(const AVCodecParameters& source,
                                                          AVRational timeBase, AVRational frameRate,
                                                          const AVFrame& picture) {
-    const AVCodec* codec = x264();
-    if (codec == nullptr || source.codec_id != AV_CODEC_ID_H264 || source.extradata == nullptr ||
-        source.extradata_size < 7 || picture.width <= 0 || picture.height <= 0 ||
-        timeBase.num <= 0 || timeBase.den <= 0)
-        return std::nullopt;
-    // Fields or frames of either kind: a run of frames would not match the pictures around it.
-    if (picture.interlaced_frame ||
-        (source.field_order != AV_FIELD_PROGRESSIVE && source.field_order != AV_FIELD_UNKNOWN))
+    const std::optional<uint32_t> id = freeParameterSetId(source);
+    if (!id || picture.width <= 0 || picture.height <= 0 || timeBase.num <= 0 ||
+        timeBase.den <= 0 || picture.interlaced_frame || !encodes(x264(), picture.format))
         return std::nullopt;
     const std::span<const uint8_t> avcC(source.extradata,
                                         static_cast<size_t>(source.extradata_size));
-    const std::optional<h264::ParameterSetIds> used = h264::avcCParameterSetIds(avcC);
+    const int lengthSize = (source.extradata[4] & 3) + 1;
     Settings settings;
     settings.profile = x264Profile(source.extradata[1]);
-    if (!used || settings.profile == nullptr || !encodes(codec, picture.format))
-        return std::nullopt;
-    // libx264 gives its SPS and PPS one id; both must be free.
-    std::optional<uint32_t> id;
-    for (uint32_t candidate = 1; candidate < 32 && !id; ++candidate)
-        if (std::find(used->sps.begin(), used->sps.end(), candidate) == used->sps.end() &&
-            std::find(used->pps.begin(), used->pps.end(), candidate) == used->pps.end())
-            id = candidate;
-    if (!id)
-        return std::nullopt;
     settings.width = picture.width;
     settings.height = picture.height;
     settings.pixelFormat = picture.format;
@@ -125,7 +140,7 @@ std::optional<H264SpliceEncoder> H264SpliceEncoder::open(const AVCodecParameters
     settings.colorSpace = picture.colorspace;
     settings.chromaLocation = picture.chroma_location;
 
-    H264SpliceEncoder encoder(settings, *id, used->lengthSize);
+    H264SpliceEncoder encoder(settings, *id, lengthSize);
     const CodecContext probe = encoder.openEncoder();
     encoder.m_parameterSets.assign(probe->extradata, probe->extradata + probe->extradata_size);
     std::span<const uint8_t> sps, pps;

@@ -22,6 +22,9 @@ public:
     static std::optional<H264SpliceEncoder> open(const AVCodecParameters& source,
                                                  AVRational timeBase, AVRational frameRate,
                                                  const AVFrame& picture);
+    // Whether pictures of the stream `source` describes can be matched at all, before any
+    // is decoded: what open refuses for the stream alone.
+    static bool canMatch(const AVCodecParameters& source);
 
     // The source's avcC record with this encoder's SPS and PPS added.
     const std::vector<uint8_t>& sampleDescription() const { return m_sampleDescription; }

@@ -1,4 +1,4 @@
-#include "platform/media/export/exact/reencoded_run.h"
+#include "platform/media/export/splice/reencoded_run.h"
 
 #include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/h264_range_start.h"
