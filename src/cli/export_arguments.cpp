@@ -71,6 +71,8 @@ ExportArguments parseExportArguments(const std::vector<std::string>& arguments) 
         };
         if (argument == "--reencode") {
             parsed.reencode = true;
+        } else if (argument == "--exact") {
+            parsed.exact = true;
         } else if (argument == "--out") {
             if (parsed.out)
                 throw UsageError("--out is given twice");
@@ -96,6 +98,10 @@ ExportArguments parseExportArguments(const std::vector<std::string>& arguments) 
     }
     if (parsed.clips.empty())
         throw UsageError("no clip: give at least one --in FILE");
+    // A re-encode decodes every range from its own keyframe.
+    if (parsed.exact && parsed.reencode)
+        throw UsageError("--exact copies the video between the cuts; it cannot be combined "
+                         "with --reencode");
     return parsed;
 }
 
@@ -137,6 +143,16 @@ void snapTrim(TrimClip& clip, std::optional<double> start, std::optional<double>
     if (end)
         if (std::optional<CMTime> keyframe = TrimSnapping::end(clip, *end))
             clip.end = *keyframe;
+}
+
+void exactTrim(TrimClip& clip, std::optional<double> start, std::optional<double> end) {
+    clip.exact = true;
+    if (start)
+        if (std::optional<CMTime> frame = TrimSnapping::exactStart(clip, *start))
+            clip.start = *frame;
+    if (end)
+        if (std::optional<CMTime> frame = TrimSnapping::exactEnd(clip, *end))
+            clip.end = *frame;
 }
 
 std::string trimRangeLine(const TrimClip& clip, size_t number) {

@@ -29,6 +29,7 @@ struct ExportClipArgument {
 struct ExportArguments {
     std::optional<std::filesystem::path> out;
     bool reencode = false;
+    bool exact = false; // trim points are frames, not keyframes
     std::vector<ExportClipArgument> clips;
 };
 
@@ -36,7 +37,7 @@ struct ExportArguments {
 inline constexpr const char* timeFormats =
     "seconds (90.5), m:ss.xx (1:30.50) or h:mm:ss.xx (1:01:30.50)";
 
-// export [--out PATH] [--reencode] --in FILE [--start S] [--end E] ...; --start and --end
+// export [--out PATH] [--reencode] [--exact] --in FILE [--start S] [--end E] ...; --start and --end
 // belong to the --in before them. Throws UsageError.
 ExportArguments parseExportArguments(const std::vector<std::string>& arguments);
 
@@ -54,6 +55,12 @@ void checkTrimArguments(const TrimClip& clip, size_t number, const ExportClipArg
 // then the end within the window the new start leaves. A time with no
 // keyframe in its window leaves that point as it was.
 void snapTrim(TrimClip& clip, std::optional<double> start, std::optional<double> end);
+
+// Moves the clip's trim points to frames and marks it exact: the start to the frame shown
+// at its time, the end to the frame shown at its time, which the range leaves out (the
+// clip's end at or past its last time). A time with no frame in its window leaves that
+// point as it was.
+void exactTrim(TrimClip& clip, std::optional<double> start, std::optional<double> end);
 
 // "clip 1: 0:04.00 – 0:06.00": the range a clip will be cut to.
 std::string trimRangeLine(const TrimClip& clip, size_t number);

@@ -16,10 +16,12 @@
 namespace {
 
 const std::string usage =
-    std::string("Usage: plontrim-cli export [--out PATH] [--reencode] --in FILE [--start S] "
-                "[--end E] ...\n"
+    std::string("Usage: plontrim-cli export [--out PATH] [--reencode] [--exact] --in FILE "
+                "[--start S] [--end E] ...\n"
                 "S and E are ") +
-    timeFormats + ".\n";
+    timeFormats +
+    "; they snap to keyframes, or with --exact name frames: the range runs from the frame\n"
+    "shown at S up to the frame shown at E, which it leaves out.\n";
 
 constexpr int exitCancelled = 130;
 constexpr int exitIncompatible = 3;
@@ -67,8 +69,23 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
             }
             TrimClip& clip = clips.back();
             checkTrimArguments(clip, clips.size(), argument);
-            snapTrim(clip, argument.start ? std::optional(argument.start->seconds) : std::nullopt,
-                     argument.end ? std::optional(argument.end->seconds) : std::nullopt);
+            const std::optional<double> start =
+                argument.start ? std::optional(argument.start->seconds) : std::nullopt;
+            const std::optional<double> end =
+                argument.end ? std::optional(argument.end->seconds) : std::nullopt;
+            if (parsed.exact) {
+                exactTrim(clip, start, end);
+                if (!TrimEngine::exactCutPossible(clip)) {
+                    // The points fall back to keyframes, as if --exact had not been given.
+                    err << TrimEngine::exactCutsRefused(clip) << "\n";
+                    clip.exact = false;
+                    clip.start = clip.first;
+                    clip.end = clip.last;
+                    snapTrim(clip, start, end);
+                }
+            } else {
+                snapTrim(clip, start, end);
+            }
             // What the keyframes made of the request, before the work starts.
             err << trimRangeLine(clip, clips.size()) << "\n";
         }

@@ -205,6 +205,34 @@ TEST(ExportArguments, SnapsWithinTheHandlesWindows) {
     }
 }
 
+TEST(ExportArguments, ExactPointsAreFramesAndTheEndsFrameIsLeftOut) {
+    EXPECT_TRUE(parseExportArguments({"--exact", "--in", "a.mp4"}).exact);
+    EXPECT_FALSE(parseExportArguments({"--in", "a.mp4"}).exact);
+    EXPECT_THROW(parseExportArguments({"--exact", "--reencode", "--in", "a.mp4"}), UsageError);
+    struct Case {
+        std::optional<double> start, end;
+        double expectedStart, expectedEnd;
+    };
+    // Keyframes at 0, 2 and 4, the end at 5; a frame every quarter second.
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 0, 5},
+        {2.9, 4.6, 2.75, 4.5}, // the frames shown at those times
+        {1, 1.3, 1, 1.25},
+        {std::nullopt, 5, 0, 5}, // the clip's end
+        {4.9, std::nullopt, 4.75, 5},
+        {3, 3.1, 3, 5}, // no frame after the start before 3.1: the end stays
+    };
+    for (const Case& c : cases) {
+        TrimClip clip = clipWithKeyframeSeconds({0, 2, 4, 5});
+        for (int quarter = 0; quarter < 20; ++quarter)
+            clip.frames.push_back(CMTime::make(quarter * 150, 600));
+        exactTrim(clip, c.start, c.end);
+        EXPECT_TRUE(clip.exact);
+        EXPECT_EQ(clip.start.seconds(), c.expectedStart);
+        EXPECT_EQ(clip.end.seconds(), c.expectedEnd);
+    }
+}
+
 TEST(ExportArguments, SuggestsTheToolsNameInTheFirstClipsFolderOrTheFolderGiven) {
     const fs::path folder = scratchDirectory("export_arguments_destination");
     fs::create_directory(folder / "existing");
