@@ -132,15 +132,7 @@ std::optional<uint32_t> idrPicIdOf(std::span<const uint8_t> unit, std::span<cons
     for (const auto* kind : {&layout->sps, &layout->pps})
         for (std::span<const uint8_t> set : *kind)
             sets.add(unescapeRbsp(set));
-    const size_t lengthBytes = static_cast<size_t>(layout->lengthSize);
-    for (size_t at = 0; at + lengthBytes < unit.size();) {
-        size_t length = 0;
-        for (size_t i = 0; i < lengthBytes; ++i)
-            length = (length << 8) | unit[at + i];
-        at += lengthBytes;
-        if (length == 0 || length > unit.size() - at)
-            return std::nullopt;
-        const std::span<const uint8_t> nal = unit.subspan(at, length);
+    for (std::span<const uint8_t> nal : lengthPrefixedUnits(unit, layout->lengthSize).units) {
         const uint32_t type = nalType(nal[0]);
         if (type == kSps || type == kPps)
             sets.add(unescapeRbsp(nal));
@@ -152,8 +144,45 @@ std::optional<uint32_t> idrPicIdOf(std::span<const uint8_t> unit, std::span<cons
                 parseSliceHeader(unescapeRbsp(nal, 128), sets);
             return header ? std::optional(header->idrPicId) : std::nullopt;
         }
-        at += length;
     }
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> withIdrPicId(std::span<const uint8_t> unit,
+                                                 std::span<const uint8_t> avcC, uint32_t id) try {
+    const std::optional<AvcCLayout> layout = readAvcC(avcC);
+    if (!layout)
+        return std::nullopt;
+    ParameterSets sets;
+    for (const auto* kind : {&layout->sps, &layout->pps})
+        for (std::span<const uint8_t> set : *kind)
+            sets.add(unescapeRbsp(set));
+    const LengthPrefixedUnits units = lengthPrefixedUnits(unit, layout->lengthSize);
+    if (!units.whole)
+        return std::nullopt;
+    std::vector<uint8_t> out;
+    for (std::span<const uint8_t> nal : units.units) {
+        const uint32_t type = nalType(nal[0]);
+        if (type == kSps || type == kPps)
+            sets.add(unescapeRbsp(nal));
+        std::vector<uint8_t> rewritten;
+        if (type == kIdrSlice) {
+            const std::vector<uint8_t> rbsp = unescapeRbsp(nal);
+            const std::optional<SliceHeader> header = parseSliceHeader(rbsp, sets);
+            const Pps* pps = header ? sets.pps(header->ppsId) : nullptr;
+            const Sps* sps = pps ? sets.spsOf(*pps) : nullptr;
+            if (sps == nullptr)
+                return std::nullopt;
+            SliceHeader renumbered = *header;
+            renumbered.idrPicId = id;
+            rewritten = escapeRbsp(writeSlice(rbsp, *header, renumbered, *sps, *pps));
+            nal = rewritten;
+        }
+        if (!appendLengthPrefixed(out, nal, layout->lengthSize))
+            return std::nullopt;
+    }
+    return out;
+} catch (const BitstreamError&) {
     return std::nullopt;
 }
 

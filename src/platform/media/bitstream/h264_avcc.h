@@ -37,4 +37,9 @@ bool isUnreferencedPicture(std::span<const uint8_t> unit, int lengthSize);
 // nothing for another picture, or when unsure.
 std::optional<uint32_t> idrPicIdOf(std::span<const uint8_t> unit, std::span<const uint8_t> avcC);
 
+// The access unit with every IDR slice carrying `id` as its idr_pic_id, the rest as it was;
+// nothing when it cannot be read.
+std::optional<std::vector<uint8_t>> withIdrPicId(std::span<const uint8_t> unit,
+                                                 std::span<const uint8_t> avcC, uint32_t id);
+
 } // namespace h264

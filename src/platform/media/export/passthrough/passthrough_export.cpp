@@ -2,11 +2,13 @@
 
 #include "platform/base/cancellation.h"
 #include "platform/media/av/display_matrix.h"
+#include "platform/media/av/stream_time.h"
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/export_source_pool.h"
 #include "platform/media/export/movie_writer.h"
 #include "platform/media/export/passthrough/passthrough_track.h"
 #include "platform/media/export/splice/copied_range_end.h"
+#include "platform/media/export/splice/reencoded_run.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,15 +30,45 @@ std::optional<DisplayMatrix> outputMatrix(const CompositionTrack& track, const A
     return displayMatrixFromTransform(wanted);
 }
 
+// A segment to rebuild whose pictures cannot be re-encoded to match the source: the
+// check before the export said they could, so the file changed or the check was wrong.
+MediaError unmatchedPicturesError(const CompositionSegment& segment) {
+    return MediaError(segment.url.filename().string() +
+                          ": the pictures at an exact cut could not be re-encoded to match",
+                      AVERROR(EINVAL));
+}
+
+// A segment rebuilt at an exact cut: all its pictures re-encoded as the run that stands in
+// for them, in the source's time base.
+CopiedRangeEnd planReencodedSegment(const CompositionSegment& segment,
+                                    const SpliceEncoderFor& encoderFor) {
+    ExportSource source(segment.url, segment.sourceTrackID, MediaType::Video);
+    const AVRational timeBase = source.stream()->time_base;
+    const int64_t startTs = streamTimestamp(segment.sourceRange.start, timeBase);
+    const int64_t endTs = streamTimestamp(segment.sourceRange.end(), timeBase);
+    std::optional<ReencodedRun> run;
+    if (startTs != AV_NOPTS_VALUE && endTs != AV_NOPTS_VALUE)
+        run = reencodeShownRange(source, startTs, endTs, encoderFor);
+    if (!run)
+        throw unmatchedPicturesError(segment);
+    CopiedRangeEnd end;
+    end.standIns = std::move(run->packets);
+    end.followingIdrPicId = run->followingIdrPicId;
+    return end;
+}
+
 // How each segment of a video track ends, worked out before the header is written: when a
 // range's last pictures are re-encoded, the sample description carries their parameter sets
 // too. Other codecs' ranges end before the pictures that depend on what follows them.
 std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const AVStream& source,
-                                          AVStream* output) {
+                                          AVStream* output, const std::stop_token& stop) {
     std::vector<CopiedRangeEnd> ends;
     if (source.codecpar->codec_id != AV_CODEC_ID_H264) {
-        for (const CompositionSegment& segment : track.segments())
+        for (const CompositionSegment& segment : track.segments()) {
+            if (segment.samples == SegmentSamples::Reencoded)
+                throw unmatchedPicturesError(segment);
             ends.push_back(planCopiedRangeEnd(segment, {}));
+        }
         return ends;
     }
     // One encoder for the track: its parameter sets are those of every re-encoded run.
@@ -57,7 +89,10 @@ std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const A
     };
     bool reencoded = false;
     for (const CompositionSegment& segment : track.segments()) {
-        ends.push_back(planCopiedRangeEnd(segment, encoderFor));
+        throwIfCancelled(stop);
+        ends.push_back(segment.samples == SegmentSamples::Reencoded
+                           ? planReencodedSegment(segment, encoderFor)
+                           : planCopiedRangeEnd(segment, encoderFor));
         reencoded = reencoded || !ends.back().standIns.empty();
     }
     if (reencoded) {
@@ -77,12 +112,13 @@ std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const A
 
 // Adds the output stream of the track, described as its first source is.
 AVStream* addOutputStream(MovieWriter& writer, const CompositionTrack& track,
-                          const AVStream& source, std::vector<CopiedRangeEnd>& ends) {
+                          const AVStream& source, std::vector<CopiedRangeEnd>& ends,
+                          const std::stop_token& stop) {
     AVStream* output = writer.addStream(&source);
     if (track.mediaType() == MediaType::Video) {
         if (std::optional<DisplayMatrix> matrix = outputMatrix(track, &source))
             writer.setDisplayMatrix(output, *matrix);
-        ends = planRangeEnds(track, source, output);
+        ends = planRangeEnds(track, source, output, stop);
     }
     return output;
 }
@@ -161,7 +197,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
         if (k == 0)
             writer.keepMovieMetadata(first->context()->metadata);
         const AVStream* source = first->stream(track.segments().front().sourceTrackID);
-        outputs.push_back(addOutputStream(writer, track, *source, ends[k]));
+        outputs.push_back(addOutputStream(writer, track, *source, ends[k], stop));
     }
     writer.open();
 

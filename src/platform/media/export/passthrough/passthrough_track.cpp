@@ -35,6 +35,12 @@ void PassthroughTrack::readOne() {
         m_exhausted = true;
         return;
     }
+    if (m_video && m_segments[m_index].samples == SegmentSamples::Reencoded) {
+        // Made before the header was written; nothing of the source is copied.
+        m_video->placeReencoded();
+        closeSegment();
+        return;
+    }
     AVPacket* packet = m_read.get();
     if (!m_source->read(m_trackID, packet)) {
         finishSegmentAtEndOfFile();

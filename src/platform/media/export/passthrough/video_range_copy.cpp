@@ -1,5 +1,6 @@
 #include "platform/media/export/passthrough/video_range_copy.h"
 
+#include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/nal_units.h"
 
 #include <algorithm>
@@ -152,6 +153,8 @@ void VideoRangeCopy::placeStandIns() {
         Packet placed = makePacket();
         if (av_packet_ref(placed.get(), standIn.get()) < 0)
             throw MediaError("the end of a copied range", AVERROR(ENOMEM));
+        if (&standIn == &m_end->standIns.front())
+            avoidIdrPicIdBefore(placed.get(), m_end->followingIdrPicId);
         m_reach.note(placed->pts, placed->duration);
         const int64_t outDts = nextDecodeTime(m_timing.toOutput(placed->dts));
         m_timing.retime(placed.get(), std::max(m_timing.toOutput(placed->pts), outDts), outDts);
@@ -169,6 +172,11 @@ int64_t VideoRangeCopy::nextDecodeTime(int64_t dts) {
         dts = m_lastDts + 1;
     m_lastDts = dts;
     return dts;
+}
+
+void VideoRangeCopy::placeReencoded() {
+    m_reach.started = true;
+    placeStandIns();
 }
 
 void VideoRangeCopy::endRange() {
@@ -208,17 +216,51 @@ void VideoRangeCopy::keep(AVPacket* packet, bool stored) {
         if (std::optional<std::vector<uint8_t>> bytes =
                 m_h264->kept({packet->data, static_cast<size_t>(packet->size)}))
             replaceData(packet, *bytes);
+    noteIdrPicId(packet);
     m_placed.push(packet);
+}
+
+void VideoRangeCopy::noteIdrPicId(const AVPacket* packet) {
+    m_lastIdrPicId.reset();
+    // Only sync samples can be IDR pictures; the others are not read.
+    if (m_output.codec_id == AV_CODEC_ID_H264 && (packet->flags & AV_PKT_FLAG_KEY) != 0 &&
+        m_output.extradata != nullptr)
+        m_lastIdrPicId =
+            h264::idrPicIdOf({packet->data, static_cast<size_t>(packet->size)},
+                             {m_output.extradata, static_cast<size_t>(m_output.extradata_size)});
+}
+
+// A re-encoded IDR picture right after another IDR picture with its id takes one that
+// neither it nor the stored IDR picture it leads into (`following`) has.
+void VideoRangeCopy::avoidIdrPicIdBefore(AVPacket* first, std::optional<uint32_t> following) const {
+    if (!m_lastIdrPicId || m_output.extradata == nullptr)
+        return;
+    const std::span<const uint8_t> avcC(m_output.extradata,
+                                        static_cast<size_t>(m_output.extradata_size));
+    const std::span<const uint8_t> bytes(first->data, static_cast<size_t>(first->size));
+    if (h264::idrPicIdOf(bytes, avcC) != m_lastIdrPicId)
+        return;
+    uint32_t id = 0;
+    while (id == *m_lastIdrPicId || id == following)
+        ++id;
+    const std::optional<std::vector<uint8_t>> renumbered = h264::withIdrPicId(bytes, avcC, id);
+    if (!renumbered)
+        throw MediaError("the pictures at an exact cut", AVERROR_INVALIDDATA);
+    replaceData(first, *renumbered);
 }
 
 // The copy starts, or starts again, at a sync sample: for H.264 a renumbering of its own
 // follows from there. Consecutive starts take turns at the IDR picture id.
 void VideoRangeCopy::startRenumbering() {
     m_h264.reset();
+    // An IDR picture right after another takes an id of its own.
+    uint32_t idrPicId = m_starts % 2;
+    if (m_lastIdrPicId == idrPicId)
+        idrPicId ^= 1;
     if (m_source->codec_id == AV_CODEC_ID_H264 && m_source->extradata)
         m_h264.emplace(std::span<const uint8_t>(m_source->extradata,
                                                 static_cast<size_t>(m_source->extradata_size)),
-                       static_cast<uint32_t>(m_starts % 2));
+                       idrPicId);
     ++m_starts;
 }
 

@@ -37,6 +37,9 @@ public:
     // Places the source's next packet, or leaves it out; false once the packet is past
     // everything the range shows (it is not placed).
     bool place(AVPacket* packet);
+    // Places the range's pictures as `end` (given to beginRange) holds them re-encoded,
+    // instead of copying any: a segment rebuilt at an exact cut.
+    void placeReencoded();
     // The range's last picture copied shows until the range ends, however long the stored
     // timing says it lasts. The last packet placed must still be waiting.
     void endRange();
@@ -54,6 +57,8 @@ private:
     void placeStandIns();
     void leaveOut(const AVPacket* packet);
     void keep(AVPacket* packet, bool stored);
+    void noteIdrPicId(const AVPacket* packet);
+    void avoidIdrPicIdBefore(AVPacket* first, std::optional<uint32_t> following) const;
     int64_t nextDecodeTime(int64_t dts);
     void startRenumbering();
     void markSplice(AVPacket* first) const;
@@ -74,5 +79,8 @@ private:
     uint32_t m_starts = 0;     // of copies, for the IDR picture ids
     int64_t m_lastDts = AV_NOPTS_VALUE;
     bool m_otherDescription = false;      // the packets come under another sample description
+    // The idr_pic_id of the last picture placed when it is an H.264 IDR picture: an IDR
+    // picture right after it must carry another.
+    std::optional<uint32_t> m_lastIdrPicId;
     std::optional<H264RangeStart> m_h264; // renumbers a range that starts at an open GOP
 };

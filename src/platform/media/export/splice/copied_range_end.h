@@ -26,6 +26,9 @@ struct CopiedRangeEnd {
     // Without stand-ins, the range's last picture copied: it stays on until the range's end,
     // in the time of the pictures left out.
     std::optional<int64_t> lastCopiedPts;
+    // For the re-encoded pictures of a segment of their own, the idr_pic_id of the stored
+    // IDR picture they lead into, which theirs must differ from.
+    std::optional<uint32_t> followingIdrPicId;
 };
 
 // The encoder for pictures like the one given, decoded from a stream of these parameters

@@ -149,10 +149,11 @@ std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t sta
 
     uint32_t idrPicId = 0;
     if (stored.after && parameters.extradata != nullptr)
-        if (std::optional<uint32_t> following = h264::idrPicIdOf(
-                {stored.after->data, static_cast<size_t>(stored.after->size)},
-                {parameters.extradata, static_cast<size_t>(parameters.extradata_size)}))
-            idrPicId = *following == 0 ? 1 : 0;
+        run.followingIdrPicId = h264::idrPicIdOf(
+            {stored.after->data, static_cast<size_t>(stored.after->size)},
+            {parameters.extradata, static_cast<size_t>(parameters.extradata_size)});
+    if (run.followingIdrPicId == 0u)
+        idrPicId = 1;
     run.idrPicId = idrPicId;
     run.packets = encoder->encode(pictures, idrPicId);
     auto pts = wanted.begin();

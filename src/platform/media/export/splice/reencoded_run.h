@@ -20,6 +20,8 @@ struct ReencodedRun {
     // pictures may have to move its decode times later, never past its presentation times.
     int64_t reorderDelay = 0;
     uint32_t idrPicId = 0; // of the run's IDR picture
+    // That of the stored IDR picture shown first at or after the range, which it avoids.
+    std::optional<uint32_t> followingIdrPicId;
 };
 
 // Decodes the pictures `source` (opened on the video track) shows in [startTs, endTs), in
