@@ -278,6 +278,36 @@ TEST(ExportCommand, ExportsAndPrintsTheInstalledPath) {
     EXPECT_NEAR(video.back().endSeconds(), 4.0, 0.04);
 }
 
+// Frames, the end's own left out; a clip that cannot be cut so is said to snap, and does.
+TEST(ExportCommand, ExactCutsAtFramesOrSaysWhyTheySnap) {
+    const fs::path folder = scratchDirectory("export_command_exact");
+    std::ostringstream out, err;
+    const fs::path exact = folder / "exact.mp4";
+    ASSERT_EQ(runCommandLine({"export", "--exact", "--out", exact.string(), "--in",
+                              fixture("gop2_9s.mp4").string(), "--start", "1.5", "--end", "3.2"},
+                             out, err),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str().find("clip 1: 0:01.50 – 0:03.20\n"), 0u) << err.str();
+    const media_probe::File probed = media_probe::probe(exact);
+    const auto video = probed.packetsOf(probed.streamOf(AVMEDIA_TYPE_VIDEO));
+    EXPECT_EQ(video.size(), 51u); // frames 45 to 95 at 30 fps
+    EXPECT_EQ(media_probe::ffmpegDecodeErrors(exact), "");
+
+    std::ostringstream hevcOut, hevcErr;
+    const fs::path snapped = folder / "snapped.mov";
+    ASSERT_EQ(runCommandLine({"export", "--exact", "--out", snapped.string(), "--in",
+                              fixture("hevc.mov").string(), "--start", "0.5", "--end", "2.5"},
+                             hevcOut, hevcErr),
+              0)
+        << hevcErr.str();
+    EXPECT_EQ(hevcErr.str().find("Exact cuts aren’t possible for “hevc.mov”, so its cuts snap to "
+                                 "keyframes.\nclip 1: 0:00.00 – 0:02.00\n"),
+              0u)
+        << hevcErr.str();
+    EXPECT_TRUE(fs::exists(snapped));
+}
+
 TEST(ExportCommand, RefusesIncompatibleClipsWithoutReencoding) {
     const fs::path folder = scratchDirectory("export_command_incompatible");
     std::ostringstream out, err;

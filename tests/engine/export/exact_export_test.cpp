@@ -118,7 +118,10 @@ std::vector<Cut> cutsOf(const std::vector<char>& kinds) {
 class ExactExport : public ::testing::TestWithParam<Source> {
 protected:
     void SetUp() override {
-        m_folder = scratchDirectory("exact_export_" + fs::path(GetParam().file).stem().string());
+        // One folder per test: the tests of one source run side by side.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_folder = scratchDirectory("exact_export_" + fs::path(GetParam().file).stem().string() +
+                                    "_" + testNameFrom(test));
         m_temporary = m_folder / "tmp";
         fs::create_directories(m_temporary);
         setenv("TMPDIR", m_temporary.c_str(), 1);
