@@ -124,14 +124,23 @@ bool isUnreferencedPicture(std::span<const uint8_t> unit, int lengthSize) {
     return false;
 }
 
+namespace {
+
+ParameterSets parameterSetsOf(const AvcCLayout& layout) {
+    ParameterSets sets;
+    for (const auto* kind : {&layout.sps, &layout.pps})
+        for (std::span<const uint8_t> set : *kind)
+            sets.add(unescapeRbsp(set));
+    return sets;
+}
+
+} // namespace
+
 std::optional<uint32_t> idrPicIdOf(std::span<const uint8_t> unit, std::span<const uint8_t> avcC) {
     const std::optional<AvcCLayout> layout = readAvcC(avcC);
     if (!layout)
         return std::nullopt;
-    ParameterSets sets;
-    for (const auto* kind : {&layout->sps, &layout->pps})
-        for (std::span<const uint8_t> set : *kind)
-            sets.add(unescapeRbsp(set));
+    ParameterSets sets = parameterSetsOf(*layout);
     for (std::span<const uint8_t> nal : lengthPrefixedUnits(unit, layout->lengthSize).units) {
         const uint32_t type = nalType(nal[0]);
         if (type == kSps || type == kPps)
@@ -153,10 +162,7 @@ std::optional<std::vector<uint8_t>> withIdrPicId(std::span<const uint8_t> unit,
     const std::optional<AvcCLayout> layout = readAvcC(avcC);
     if (!layout)
         return std::nullopt;
-    ParameterSets sets;
-    for (const auto* kind : {&layout->sps, &layout->pps})
-        for (std::span<const uint8_t> set : *kind)
-            sets.add(unescapeRbsp(set));
+    ParameterSets sets = parameterSetsOf(*layout);
     const LengthPrefixedUnits units = lengthPrefixedUnits(unit, layout->lengthSize);
     if (!units.whole)
         return std::nullopt;
