@@ -71,6 +71,7 @@ const Source sources[] = {
     {"gop2_9s.mp4", "30"},                // closed GOPs, two B-frames, CABAC
     {"h264_open_gop.mp4", "30"},          // open GOPs, a B-pyramid
     {"h264_open_gop_cavlc.mp4", nullptr}, // CAVLC, three slices, five B-frames
+    {"h264_high10.mp4", nullptr},         // High 10, open GOPs, two slices
 };
 
 fs::path sourceFile(const Source& source, bool twin) {

@@ -224,61 +224,73 @@ std::vector<uint8_t> H264SpliceEncoder::withIdrPicId(std::span<const uint8_t> un
 
 std::vector<Packet> H264SpliceEncoder::encode(const std::vector<Frame>& pictures,
                                               uint32_t idrPicId) const {
-    // A fresh encoder per run: each run starts its own sequence with an IDR picture.
-    const CodecContext context = openEncoder();
-    if (!std::equal(m_parameterSets.begin(), m_parameterSets.end(), context->extradata,
-                    context->extradata + context->extradata_size) ||
-        m_parameterSets.size() != static_cast<size_t>(context->extradata_size))
+    Run run = startRun(idrPicId);
+    for (const Frame& picture : pictures)
+        run.add(*picture);
+    return run.finish();
+}
+
+// A fresh encoder per run: each run starts its own sequence with an IDR picture.
+H264SpliceEncoder::Run::Run(const H264SpliceEncoder& encoder, uint32_t idrPicId)
+    : m_encoder(&encoder), m_context(encoder.openEncoder()), m_idrPicId(idrPicId),
+      m_encoded(makePacket()) {
+    const std::vector<uint8_t>& sets = encoder.m_parameterSets;
+    if (!std::equal(sets.begin(), sets.end(), m_context->extradata,
+                    m_context->extradata + m_context->extradata_size) ||
+        sets.size() != static_cast<size_t>(m_context->extradata_size))
         throw MediaError("libx264", AVERROR_BUG); // its sets would not match the description
-    std::vector<Packet> out;
-    Packet encoded = makePacket();
-    const auto drain = [&] {
-        for (;;) {
-            const int status = avcodec_receive_packet(context.get(), encoded.get());
-            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-                return;
-            checkAv(status, "libx264");
-            const PacketUnref release{encoded.get()};
-            // Only the slices: the sets are in the description, and libx264's own notes
-            // (SEI) and delimiters have no place among the copied pictures.
-            std::vector<uint8_t> bytes;
-            for (std::span<const uint8_t> unit :
-                 h264::annexBUnits({encoded->data, static_cast<size_t>(encoded->size)})) {
-                const uint32_t type = h264::nalType(unit[0]);
-                if (type != h264::kNonIdrSlice && type != h264::kIdrSlice)
-                    continue;
-                std::vector<uint8_t> renumbered;
-                if (type == h264::kIdrSlice) {
-                    renumbered = withIdrPicId(unit, idrPicId);
-                    unit = renumbered;
-                }
-                if (!appendLengthPrefixed(bytes, unit, m_lengthSize))
-                    throw MediaError("libx264", AVERROR(ERANGE));
-            }
-            Packet packet = makePacket();
-            checkAv(av_new_packet(packet.get(), static_cast<int>(bytes.size())), "libx264");
-            std::copy(bytes.begin(), bytes.end(), packet->data);
-            packet->pts = encoded->pts;
-            packet->dts = AV_NOPTS_VALUE;
-            packet->duration = encoded->duration;
-            packet->flags = encoded->flags & AV_PKT_FLAG_KEY;
-            out.push_back(std::move(packet));
-        }
-    };
-    for (const Frame& picture : pictures) {
-        Frame frame = makeFrame();
-        checkAv(av_frame_ref(frame.get(), picture.get()), "libx264");
-        // The decoder's verdict on the source picture says nothing about this run.
-        frame->pict_type = AV_PICTURE_TYPE_NONE;
-        frame->pts = picture->best_effort_timestamp != AV_NOPTS_VALUE
-                         ? picture->best_effort_timestamp
-                         : picture->pts;
-        checkAv(avcodec_send_frame(context.get(), frame.get()), "libx264");
-        drain();
-    }
-    checkAv(avcodec_send_frame(context.get(), nullptr), "libx264");
+}
+
+void H264SpliceEncoder::Run::add(const AVFrame& picture) {
+    Frame frame = makeFrame();
+    checkAv(av_frame_ref(frame.get(), &picture), "libx264");
+    // The decoder's verdict on the source picture says nothing about this run.
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    frame->pts = picture.best_effort_timestamp != AV_NOPTS_VALUE ? picture.best_effort_timestamp
+                                                                 : picture.pts;
+    checkAv(avcodec_send_frame(m_context.get(), frame.get()), "libx264");
+    ++m_added;
     drain();
-    if (out.size() != pictures.size())
+}
+
+std::vector<Packet> H264SpliceEncoder::Run::finish() {
+    checkAv(avcodec_send_frame(m_context.get(), nullptr), "libx264");
+    drain();
+    if (m_out.size() != m_added)
         throw MediaError("libx264", AVERROR_BUG);
-    return out;
+    return std::move(m_out);
+}
+
+void H264SpliceEncoder::Run::drain() {
+    for (;;) {
+        const int status = avcodec_receive_packet(m_context.get(), m_encoded.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+            return;
+        checkAv(status, "libx264");
+        const PacketUnref release{m_encoded.get()};
+        // Only the slices: the sets are in the description, and libx264's own notes (SEI)
+        // and delimiters have no place among the copied pictures.
+        std::vector<uint8_t> bytes;
+        for (std::span<const uint8_t> unit :
+             h264::annexBUnits({m_encoded->data, static_cast<size_t>(m_encoded->size)})) {
+            const uint32_t type = h264::nalType(unit[0]);
+            if (type != h264::kNonIdrSlice && type != h264::kIdrSlice)
+                continue;
+            std::vector<uint8_t> renumbered;
+            if (type == h264::kIdrSlice) {
+                renumbered = m_encoder->withIdrPicId(unit, m_idrPicId);
+                unit = renumbered;
+            }
+            if (!appendLengthPrefixed(bytes, unit, m_encoder->m_lengthSize))
+                throw MediaError("libx264", AVERROR(ERANGE));
+        }
+        Packet packet = makePacket();
+        checkAv(av_new_packet(packet.get(), static_cast<int>(bytes.size())), "libx264");
+        std::copy(bytes.begin(), bytes.end(), packet->data);
+        packet->pts = m_encoded->pts;
+        packet->dts = AV_NOPTS_VALUE;
+        packet->duration = m_encoded->duration;
+        packet->flags = m_encoded->flags & AV_PKT_FLAG_KEY;
+        m_out.push_back(std::move(packet));
+    }
 }

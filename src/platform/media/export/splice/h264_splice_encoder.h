@@ -38,6 +38,28 @@ public:
     // MediaError.
     std::vector<Packet> encode(const std::vector<Frame>& pictures, uint32_t idrPicId = 0) const;
 
+    // A run encoded as its pictures come, so that only libx264's own are held: add them in
+    // presentation order, then finish for the packets encode would give. Throws MediaError.
+    class Run {
+    public:
+        void add(const AVFrame& picture);
+        std::vector<Packet> finish();
+
+    private:
+        friend class H264SpliceEncoder;
+        Run(const H264SpliceEncoder& encoder, uint32_t idrPicId);
+        void drain();
+
+        const H264SpliceEncoder* m_encoder;
+        CodecContext m_context;
+        uint32_t m_idrPicId;
+        Packet m_encoded;
+        std::vector<Packet> m_out;
+        size_t m_added = 0;
+    };
+    // The encoder must outlive the run.
+    Run startRun(uint32_t idrPicId = 0) const { return Run(*this, idrPicId); }
+
 private:
     struct Settings {
         int width = 0;

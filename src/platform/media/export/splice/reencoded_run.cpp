@@ -137,16 +137,6 @@ std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t sta
     }
     if (wanted.empty())
         return std::nullopt;
-    const std::vector<Frame> pictures = decodeShownPictures(stream, stored.packets, wanted, name);
-    if (pictures.size() != wanted.size())
-        return std::nullopt;
-    const H264SpliceEncoder* encoder =
-        encoderFor(parameters, stream->time_base, stream->avg_frame_rate, *pictures.front());
-    if (encoder == nullptr ||
-        !std::all_of(pictures.begin(), pictures.end(),
-                     [&](const Frame& picture) { return encoder->fits(*picture); }))
-        return std::nullopt;
-
     uint32_t idrPicId = 0;
     if (stored.after && parameters.extradata != nullptr)
         run.followingIdrPicId = h264::idrPicIdOf(
@@ -155,7 +145,37 @@ std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t sta
     if (run.followingIdrPicId == 0u)
         idrPicId = 1;
     run.idrPicId = idrPicId;
-    run.packets = encoder->encode(pictures, idrPicId);
+
+    // Encoded as decoded: a GOP of large pictures is not held at once.
+    const H264SpliceEncoder* encoder = nullptr;
+    std::optional<H264SpliceEncoder::Run> encoding;
+    bool matched = true;
+    int64_t previous = AV_NOPTS_VALUE;
+    size_t added = 0;
+    forEachShownPicture(stream, stored.packets, wanted, name, [&](Frame picture) {
+        if (!matched)
+            return;
+        if (encoder == nullptr) {
+            encoder = encoderFor(parameters, stream->time_base, stream->avg_frame_rate, *picture);
+            if (encoder == nullptr) {
+                matched = false;
+                return;
+            }
+            encoding.emplace(encoder->startRun(idrPicId));
+        }
+        // In the order shown, each picture as the encoder takes it.
+        const int64_t pts = picture->best_effort_timestamp;
+        if (!encoder->fits(*picture) || (previous != AV_NOPTS_VALUE && pts <= previous)) {
+            matched = false;
+            return;
+        }
+        previous = pts;
+        encoding->add(*picture);
+        ++added;
+    });
+    if (!matched || !encoding || added != wanted.size())
+        return std::nullopt;
+    run.packets = encoding->finish();
     auto pts = wanted.begin();
     for (Packet& packet : run.packets) {
         packet->pts = *pts;

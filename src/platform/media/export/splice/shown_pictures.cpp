@@ -12,8 +12,9 @@ int64_t presentationTime(const AVPacket* packet) {
 
 } // namespace
 
-std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector<Packet>& packets,
-                                       const std::set<int64_t>& wanted, const std::string& name) {
+void forEachShownPicture(const AVStream* stream, const std::vector<Packet>& packets,
+                         const std::set<int64_t>& wanted, const std::string& name,
+                         const std::function<void(Frame)>& take) {
     const AVCodecParameters& parameters = *stream->codecpar;
     const int lengthSize = parameters.codec_id == AV_CODEC_ID_H264 &&
                                    parameters.extradata_size > 4 && parameters.extradata[0] == 1
@@ -21,7 +22,6 @@ std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector
                                : 0;
     // One thread: a GOP's worth of pictures does not repay a thread's picture pool.
     const CodecContext decoder = openDecoder(stream, name, 1);
-    std::vector<Frame> shown;
     Frame frame = makeFrame();
     const auto drain = [&] {
         for (;;) {
@@ -30,8 +30,9 @@ std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector
                 return;
             checkAv(status, name);
             if (wanted.count(frame->best_effort_timestamp) != 0 && !frame->decode_error_flags) {
-                shown.push_back(makeFrame());
-                av_frame_move_ref(shown.back().get(), frame.get());
+                Frame picture = makeFrame();
+                av_frame_move_ref(picture.get(), frame.get());
+                take(std::move(picture));
             } else {
                 av_frame_unref(frame.get());
             }
@@ -47,6 +48,13 @@ std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector
     }
     checkAv(avcodec_send_packet(decoder.get(), nullptr), name);
     drain();
+}
+
+std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector<Packet>& packets,
+                                       const std::set<int64_t>& wanted, const std::string& name) {
+    std::vector<Frame> shown;
+    forEachShownPicture(stream, packets, wanted, name,
+                        [&](Frame picture) { shown.push_back(std::move(picture)); });
     std::sort(shown.begin(), shown.end(), [](const Frame& a, const Frame& b) {
         return a->best_effort_timestamp < b->best_effort_timestamp;
     });

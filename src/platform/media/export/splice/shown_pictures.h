@@ -3,6 +3,7 @@
 #include "platform/media/av/av_handles.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,3 +15,9 @@
 // naming `name`, when the decoder fails.
 std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector<Packet>& packets,
                                        const std::set<int64_t>& wanted, const std::string& name);
+// The same, each picture handed to `take` as the decoder gives it out (in presentation
+// order for a stream that states its reordering), so that no more than the decoder's own
+// pictures are held at once.
+void forEachShownPicture(const AVStream* stream, const std::vector<Packet>& packets,
+                         const std::set<int64_t>& wanted, const std::string& name,
+                         const std::function<void(Frame)>& take);
