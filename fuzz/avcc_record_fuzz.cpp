@@ -54,18 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 again && *again != 7)
                 std::abort();
     }
-    // The first byte says where the record ends and the access unit begins.
-    if (size > 1) {
-        const size_t split = std::min<size_t>(data[0], size - 1);
-        const std::span<const uint8_t> avcC = input.subspan(1, split);
-        const std::span<const uint8_t> unit = input.subspan(1 + split);
-        const std::optional<uint32_t> id = h264::idrPicIdOf(unit, avcC);
-        const std::optional<std::vector<uint8_t>> rewritten = h264::withIdrPicId(unit, avcC, 7);
-        // Its header may have grown past what is read of it, but never reads another id.
-        if (id && rewritten)
-            if (const std::optional<uint32_t> again = h264::idrPicIdOf(*rewritten, avcC);
-                again && *again != 7)
-                std::abort();
-    }
     return 0;
 }
