@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What an exact cut costs, side by side with the reference tools in the same run, on the
 // 3-minute 1080p30 file of the inspection benchmark (made once if missing): 110 s cut from
 // 10.5 s to 120.5 s, both ends between keyframes (2 s GOPs), against

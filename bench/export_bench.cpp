@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What an export costs, side by side with the reference tools in the same run, on the
 // 3-minute 1080p30 file of the inspection benchmark (made once if missing):
 //   - passthrough of 110 s of it, against `ffmpeg -ss -to -c copy` of the same range and

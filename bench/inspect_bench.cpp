@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Opening a file in the app costs one inspection. This compares `plontrim-cli inspect`
 // with `ffprobe -select_streams v:0 -show_entries packet=pts,flags` on the same files in
 // the same run: time, bytes read (`rchar` of /proc/PID/io, against the size of the file's

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files whose samples are each larger than a megabyte (lossless or intra-only masters,
 // ProRes 4444 4K): every sample read or copied is one large allocation. This compares, in
 // the same run, on about 3 GB of lossless 1080p30 H.264 (about 2 MB a picture):

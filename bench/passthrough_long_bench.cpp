@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A passthrough export of a whole 2-hour 360p30 file (216,000 video and 337,500 audio
 // samples), side by side in the same run with `ffmpeg -map 0 -c copy` of the same file and
 // with `cp` of a file of the output's size: time and peak memory of each, and their ratios.

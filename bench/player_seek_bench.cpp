@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How long the preview takes to show an exact frame, side by side with the least work a
 // decoder must do for the same frame, measured in the same run on the same file: a 1080p30
 // H.264 file with a keyframe every 2 s (made once if missing).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The timeline's pictures and sound shape against the ffmpeg command line, in one run:
 //   - the first thumbnail: opening a file and making one 64-pixel-high RGBA picture of a
 //     keyframe, against `ffmpeg -ss T -i FILE -frames:v 1 -vf scale=-2:64` making it;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What playing a clip in the preview costs, side by side with mpv playing it: the CPU time
 // of the whole app (the workspace window as the app makes it, every thread) per second of
 // video played, against `mpv --vo=gpu --hwdec=no` in a window of the preview's size, in the

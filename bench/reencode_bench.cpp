@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What re-encoding costs, side by side with ffmpeg in the same run: 10 s (10 s to 20 s) of
 // the 3-minute 1080p30 file of the inspection benchmark (made once if missing), exported by
 // `plontrim-cli export --reencode` and by ffmpeg with libx264 (preset medium, CRF 18, High,

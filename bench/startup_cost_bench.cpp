@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What starting PlonTrim costs, side by side with a plain Qt Quick window that loads the same
 // Controls style (a window of the welcome window's size with one button, run by this
 // program itself), in the same run on the same display:

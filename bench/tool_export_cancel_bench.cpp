@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tool exporting 110 s of the 3-minute 1080p30 file of the export benchmark (made
 // once if missing), passthrough, with the working sheet on screen. Measured in the same
 // run:

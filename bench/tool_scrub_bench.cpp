@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Scrubbing the range bar across a 1080p30 clip with 2 s GOPs, as a hand does: 60 pointer
 // positions a second for 3 s, each one an exact seek of the preview, then the pointer
 // stops late in a GOP (where an exact seek costs most). Measured in the same run:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The timeline's cost to the main thread, in the real trim tool under a display:
 //   - while the strip and envelope of 3 minutes of 1080p30 H.264 are made, the longest
 //     time the main thread goes without turning its event loop (goal: <= 20 ms), against

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the install rules: `cmake --build DIR --target
 # package` in a release build (scripts/make-package makes one with Debian's flags).
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Arbitrary bytes as an H.264 track's avcC record, through what an export does with one
 // before it re-encodes a range's last pictures: reading the ids of its parameter sets and
 // adding a pair of its own. Also through the Annex B splitter, and as an access unit whose

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Arbitrary bytes as an H.264 track's avcC record and the access units of a copied range,
 // through the renumbering at the range's start. Input: a 2-byte length and the record,
 // then units of a flag byte (odd: left out of the range), a 3-byte length and the bytes.

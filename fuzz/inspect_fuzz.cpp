@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Arbitrary bytes, named as an MPEG-4 file, through the whole inspection. Any failure
 // must be an ordinary error with a message; a crash, a hang or a leak is a finding.
 

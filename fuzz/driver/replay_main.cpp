@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs a fuzz target over the files named on the command line (folders: every file in
 // them), once each, so that a corpus stays tested without a fuzzing engine. Under
 // AddressSanitizer a single allocation of 256 MiB or more ends the run, as it does under

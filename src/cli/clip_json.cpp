@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "cli/clip_json.h"
 
 #include "platform/media/av/format_description_reader.h"

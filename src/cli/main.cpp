@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "cli/command_line.h"
 #include "engine/files/in_flight_journal.h"
 #include "platform/base/process_settings.h"

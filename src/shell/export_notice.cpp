@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "shell/export_notice.h"
 
 #include "model/platform_words.h"

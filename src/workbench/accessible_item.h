@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Qt Quick 6.4 tells assistive technology that every item is enabled (disabled items are

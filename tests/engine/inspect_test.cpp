@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "engine/files/tool_error.h"
 #include "engine/trim_engine.h"
 #include "platform/base/cancellation.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layer check on a copy of src/: it passes on the tree as it stands, and each planted
 # include against one of its rules fails it, with the line that names the planted file.
 set -uo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The view check on a copy of src/: it passes on the views as they stand, and each planted
 # fault fails it, with qmllint's line for the planted file.
 # Usage: check_qml_test.sh QML_DIR

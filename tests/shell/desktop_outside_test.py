@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real plontrim binary as the desktop starts it: its own command line, and the session
 bus starting it from a service file when a launcher or `gio open` asks for it by name.
 

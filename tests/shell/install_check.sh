@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks that the desktop finds the app
 # there: the program, its launcher entry opening videos with it, and its icon.
 set -euo pipefail

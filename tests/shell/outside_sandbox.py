@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A desktop of the tests' own for the real plontrim binary: an X server, a private session
 bus with the accessibility bus beside it, and fresh home, runtime and config folders, so
 that nothing of the machine's own desktop is read, written or asked."""

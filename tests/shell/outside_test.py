@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real plontrim binary seen from outside, as a person and their desktop see it: the
 windows it puts on its own X server, the exit codes of later launches on its private
 session bus, the accessibility tree it publishes over AT-SPI (found by role and name,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 PlonTools
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package the way a packager would: lintian reports no error and no
 # warning, and the programs unpacked into a throwaway root run from there: plontrim-cli
 # answers --version and the app puts up its welcome window, on an X server and a session

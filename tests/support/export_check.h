@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // What an export must hold whatever way it was made, checked from outside: the output and

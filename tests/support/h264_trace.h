@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // An independent reading of H.264 slice headers: FFmpeg's trace_headers bitstream filter

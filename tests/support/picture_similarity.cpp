@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "support/picture_similarity.h"
 
 double lumaSsim(const media_probe::Picture& a, const media_probe::Picture& b) {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The boxes inside each track's sample description of an MPEG-4 or QuickTime file, read from

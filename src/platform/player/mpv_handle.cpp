@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/player/mpv_handle.h"
 
 #include "platform/player/mpv_names.h"

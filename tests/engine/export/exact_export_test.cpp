@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Exact cuts over the kinds of H.264 GOP, starting and ending on each kind of picture, each
 // output checked from outside (support/export_check.h).
 

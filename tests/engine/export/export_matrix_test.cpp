@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every way of exporting over every shape of source, each output checked from outside
 // (support/export_check.h): what "Video saved" has to mean.
 

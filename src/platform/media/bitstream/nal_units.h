@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The NAL units of a stored access unit (MP4 and QuickTime samples of H.264 and HEVC), each

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/media/export/written_file_check.h"
 
 #include "platform/base/file_descriptor.h"

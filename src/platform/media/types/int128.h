@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The compiler's 128-bit integer, for exact products of 64-bit times and rates (cross

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/media/av/format_description_reader.h"
 
 #include "platform/media/input/asset.h"

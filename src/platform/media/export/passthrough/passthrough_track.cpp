@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/media/export/passthrough/passthrough_track.h"
 
 #include "platform/media/input/sample_reader.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "platform/media/bitstream/h264_range_start.h"
@@ -78,7 +81,7 @@ private:
     bool m_endReached = false; // the sync sample after the range was read
     uint32_t m_starts = 0;     // of copies, for the IDR picture ids
     int64_t m_lastDts = AV_NOPTS_VALUE;
-    bool m_otherDescription = false;      // the packets come under another sample description
+    bool m_otherDescription = false; // the packets come under another sample description
     // The idr_pic_id of the last picture placed when it is an H.264 IDR picture: an IDR
     // picture right after it must carry another.
     std::optional<uint32_t> m_lastIdrPicId;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 PlonTools
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/media/export/passthrough/video_range_copy.h"
 
 #include "platform/media/export/passthrough/stored_packets.h"
