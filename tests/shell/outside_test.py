@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from outside_sandbox import Sandbox  # noqa: E402
+from outside_sandbox import Sandbox, make_fixture, wait_for  # noqa: E402
 
 PLONTRIM = os.path.abspath(sys.argv.pop(1))
 RECIPES = os.path.abspath(sys.argv.pop(1))
@@ -30,20 +30,7 @@ FIXTURES = tempfile.mkdtemp(prefix="plontrim-fixtures-")
 
 
 def fixture(name):
-    path = os.path.join(FIXTURES, name)
-    if not os.path.exists(path):
-        subprocess.run(["bash", os.path.join(RECIPES, name + ".sh"), path], check=True)
-    return path
-
-
-def wait_for(condition, timeout=60, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
+    return make_fixture(RECIPES, FIXTURES, name)
 
 
 def showing(node):
