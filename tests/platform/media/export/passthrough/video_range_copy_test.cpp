@@ -53,7 +53,7 @@ std::vector<PlacedPacket> copyRanges(const std::vector<VideoRange>& ranges,
                                      const AVCodecParameters& output, PlacedPackets& placed) {
     VideoRangeCopy copy(placed, output);
     for (const VideoRange& range : ranges) {
-        CopiedRangeEnd end{{}, {}, range.lastCopiedPts};
+        CopiedRangeEnd end{{}, {}, range.lastCopiedPts, {}};
         for (const StoredPacket& standIn : range.standIns)
             end.standIns.push_back(storedPacket(standIn));
         copy.beginRange(timingOf(range), source, &end);
