@@ -281,6 +281,10 @@ TEST_F(ShellViewsTest, DraggingTheBackgroundMovesTheWelcomeAndAboutWindows) {
     app->willFinishLaunching();
     app->didFinishLaunching();
     app->showAbout();
+    // The about window takes the focus once it is shown; on a loaded machine that came in
+    // the middle of the first drag, whose grab it ended.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->aboutWindow()));
+    QTest::qWaitFor([&] { return app->aboutWindow()->isActive(); }, 5000);
     struct Case {
         QQuickWindow* window;
         QPoint background;
