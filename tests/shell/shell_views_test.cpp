@@ -284,7 +284,8 @@ TEST_F(ShellViewsTest, DraggingTheBackgroundMovesTheWelcomeAndAboutWindows) {
     // The about window takes the focus once it is shown; on a loaded machine that came in
     // the middle of the first drag, whose grab it ended.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->aboutWindow()));
-    QTest::qWaitFor([&] { return app->aboutWindow()->isActive(); }, 5000);
+    // (Where nothing gives it the focus, it stays inactive and there is nothing to wait for.)
+    static_cast<void>(QTest::qWaitFor([&] { return app->aboutWindow()->isActive(); }, 5000));
     struct Case {
         QQuickWindow* window;
         QPoint background;
