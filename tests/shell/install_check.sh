@@ -31,7 +31,7 @@ service="$prefix/share/dbus-1/services/org.plontools.PlonTrim.service"
 grep -qxF 'Name=org.plontools.PlonTrim' "$service" || fail "the service names another bus name"
 grep -qx 'Exec=/.*/bin/plontrim --started-by-bus' "$service" ||
   fail "the service does not start the program by its absolute path: $(grep Exec "$service")"
-# The validator prints nothing for an entry that follows the specification.
+# The validator prints nothing for a well-formed desktop entry.
 complaints=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $complaints"
 [ -z "$complaints" ] || fail "desktop-file-validate: $complaints"
 # The software-centre metadata validates strictly; the one note allowed is the id's capitals,
