@@ -4,32 +4,15 @@
 // Arbitrary bytes, named as an MPEG-4 file, through the whole inspection. Any failure
 // must be an ordinary error with a message; a crash, a hang or a leak is a finding.
 
+#include "driver/input_file.h"
 #include "engine/trim_engine.h"
 #include "platform/base/process_settings.h"
-#include "platform/media/av/media_log.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-std::filesystem::path inputFile() {
-    static const std::filesystem::path path = [] {
-        silenceMediaLibraryLog();
-        std::filesystem::path folder = "/dev/shm";
-        if (access(folder.c_str(), W_OK) != 0)
-            folder = std::filesystem::temp_directory_path();
-        return folder / ("plontrim-fuzz-" + std::to_string(getpid()) + ".mp4");
-    }();
-    return path;
-}
-
-} // namespace
 
 // The settings every program of ours makes at start-up.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -38,11 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::filesystem::path path = inputFile();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::filesystem::path path = writeFuzzInput("inspect-fuzz", data, size);
     try {
         TrimClip clip = TrimEngine::inspect(path);
         // What inspection promises about every clip it returns.
