@@ -8,7 +8,8 @@ import PlonTrim
 
 // One clip of the strip: its name and trimmed length (a click selects it), its "Remove"
 // button, the accent border while selected, a context menu to move it one place, and a
-// drag that carries its id as plain text onto another tile.
+// drag that carries its id as plain text onto another tile. The menu opens by right click,
+// the Menu key or Shift+F10, as desktop context menus do.
 PlonCard {
   id: tile
   required property ToolView tool
@@ -17,6 +18,7 @@ PlonCard {
   required property string lengthLabel
   required property bool selected
   required property int index
+  property int count: 1
 
   objectName: "clipTile" + index
   padding: 10
@@ -44,6 +46,14 @@ PlonCard {
       Accessible.name: tile.fileName
       Accessible.description: tile.lengthLabel
       onClicked: tile.tool.select(tile.clipId)
+      Keys.onPressed: event => {
+        const shiftF10 = event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier);
+        if (event.key === Qt.Key_Menu || shiftF10) {
+          event.accepted = true;
+          moveMenu.popup(selectButton, 0, selectButton.height);
+          moveMenu.currentIndex = moveLeft.enabled ? 0 : 1;
+        }
+      }
 
       background: Item {}
       contentItem: ColumnLayout {
@@ -138,6 +148,7 @@ PlonCard {
     objectName: "clipMenu" + tile.index
     palette.window: PlonStyle.raised
     palette.windowText: "white"
+    palette.disabled.windowText: PlonStyle.muted
     palette.dark: PlonStyle.border
     palette.light: Qt.rgba(PlonStyle.accent.r, PlonStyle.accent.g, PlonStyle.accent.b, 0.35)
     palette.midlight: Qt.rgba(PlonStyle.accent.r, PlonStyle.accent.g, PlonStyle.accent.b, 0.55)
@@ -146,6 +157,7 @@ PlonCard {
       id: moveLeft
       objectName: "clipMoveLeft" + tile.index
       text: "Move Left"
+      enabled: tile.index > 0
       onTriggered: tile.tool.offset(tile.clipId, -1)
       Accessible.onPressAction: moveMenu.pressed(moveLeft)
     }
@@ -153,6 +165,7 @@ PlonCard {
       id: moveRight
       objectName: "clipMoveRight" + tile.index
       text: "Move Right"
+      enabled: tile.index < tile.count - 1
       onTriggered: tile.tool.offset(tile.clipId, 1)
       Accessible.onPressAction: moveMenu.pressed(moveRight)
     }

@@ -112,9 +112,11 @@ Item {
       Layout.fillWidth: true
 
       Repeater {
+        id: tileRepeater
         model: toolView.clips
         delegate: ClipTile {
           tool: toolView
+          count: tileRepeater.count
           Layout.fillWidth: true
           Layout.preferredWidth: 1
         }

@@ -205,6 +205,50 @@ TEST_F(TrimToolViewTest, DraggingATileOntoAnotherReorders) {
     EXPECT_NE(tool()->project().clips[1].id, first);
 }
 
+// The tile's menu opens from the keyboard too, and offers only the moves there are.
+TEST_F(TrimToolViewTest, TheTileMenuOpensFromTheKeyboardAndMovesTheClip) {
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4"), fixture("gop2_9s_again.mp4")}));
+    const Uuid first = tool()->project().clips[0].id;
+    // A menu is not an item of the scene: it is found through its tile.
+    const auto inTile = [&](int index, const QString& name) {
+        auto* found = view.find(QString("clipTile%1").arg(index))
+                          ->findChild<QObject*>(name + QString::number(index));
+        if (!found)
+            throw std::runtime_error("no " + name.toStdString());
+        return found;
+    };
+    const auto opened = [&](int index) {
+        return QTest::qWaitFor(
+            [&] { return inTile(index, "clipMenu")->property("opened").toBool(); });
+    };
+    struct Case {
+        int tile;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        bool leftEnabled, rightEnabled;
+    };
+    for (const Case& c : {Case{0, Qt::NoModifier, Qt::Key_Menu, false, true},
+                          Case{1, Qt::ShiftModifier, Qt::Key_F10, true, false}}) {
+        SCOPED_TRACE(c.tile);
+        view.find(QString("clipSelect%1").arg(c.tile))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.window(), c.key, c.modifiers);
+        ASSERT_TRUE(opened(c.tile));
+        EXPECT_EQ(inTile(c.tile, "clipMoveLeft")->property("enabled").toBool(), c.leftEnabled);
+        EXPECT_EQ(inTile(c.tile, "clipMoveRight")->property("enabled").toBool(), c.rightEnabled);
+        view.key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !inTile(c.tile, "clipMenu")->property("visible").toBool(); }));
+    }
+
+    // Enter on the item the menu offers first moves the first clip right.
+    view.find("clipSelect0")->forceActiveFocus(Qt::TabFocusReason);
+    view.key(Qt::Key_Menu);
+    ASSERT_TRUE(opened(0));
+    shoot("tool_tile_menu");
+    view.key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool()->project().clips[1].id == first; }));
+}
+
 TEST_F(TrimToolViewTest, HandlesDragWithTheMouseAndTheBarScrubs) {
     ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
