@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,32 @@ private:
     pid_t m_server = -1;
 };
 
+// A cache folder of this test process's own. The graphical effects write the shaders they
+// build to the cache folder without regard for other processes, and tests in parallel read
+// each other's half-written files ("Failed to deserialize QShader"), drawing the effect as
+// nothing.
+class OwnCacheFolder {
+public:
+    OwnCacheFolder() {
+        const char* base = std::getenv("XDG_CACHE_HOME");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qt-test.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return;
+        m_path = pattern;
+        setenv("XDG_CACHE_HOME", m_path.c_str(), 1);
+    }
+    ~OwnCacheFolder() {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    OwnCacheFolder(const OwnCacheFolder&) = delete;
+    OwnCacheFolder& operator=(const OwnCacheFolder&) = delete;
+
+private:
+    std::string m_path;
+};
+
 } // namespace
 
 // The Qt tests share one application object, made before any test runs. The QML types are
@@ -86,6 +114,7 @@ private:
 // in the app.
 int main(int argc, char** argv) {
     OwnDisplay display;
+    OwnCacheFolder cache;
     // A test that checks another renderer runs itself again with QT_QUICK_BACKEND set.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
