@@ -12,7 +12,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QMimeDatabase>
 #include <QPointer>
 #include <QProcess>
 #include <QStringList>
@@ -108,11 +107,14 @@ void SystemDesktop::noteOpened(const std::vector<std::filesystem::path>& files) 
         addRecent(file);
 }
 
+void SystemDesktop::setRecentFiles(std::optional<RecentFiles> recent) {
+    m_recent = recent ? std::make_unique<RecentFilesWriter>(std::move(*recent)) : nullptr;
+}
+
 void SystemDesktop::addRecent(const std::filesystem::path& file) {
     if (!m_recent || !m_added.insert(file).second)
         return;
-    const QString type = QMimeDatabase().mimeTypeForFile(toQString(file)).name();
-    m_recent->add(file, type);
+    m_recent->add(file);
 }
 
 void SystemDesktop::reveal(const std::filesystem::path& file) {

@@ -5,10 +5,12 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/recent_files.h"
+#include "platform/desktop/recent_files_writer.h"
 #include "platform/desktop/save_folder.h"
 
 #include <QDBusConnection>
 
+#include <memory>
 #include <set>
 
 // The desktop of the running system: Qt's file dialogs, the freedesktop file manager over
@@ -35,14 +37,14 @@ public:
     void setSettings(QSettings* settings) { m_saveFolder.setSettings(settings); }
     const SaveFolder& saveFolder() const { return m_saveFolder; }
     // The desktop's list of recently used files; none: files are not added.
-    void setRecentFiles(std::optional<RecentFiles> recent) { m_recent = std::move(recent); }
-    // Adds a file to that list, once a run.
+    void setRecentFiles(std::optional<RecentFiles> recent);
+    // Adds a file to that list, once a run, in the background.
     void addRecent(const std::filesystem::path& file);
 
 private:
     QDBusConnection m_bus;
     SaveFolder m_saveFolder;
-    std::optional<RecentFiles> m_recent;
+    std::unique_ptr<RecentFilesWriter> m_recent;
     std::set<std::filesystem::path> m_added;
 };
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "platform/desktop/recent_files.h"
+#include "platform/desktop/recent_files_writer.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -152,4 +153,30 @@ TEST_F(RecentFilesTest, AFileThatIsNotABookmarkListIsLeftAsItIs) {
         ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
         EXPECT_EQ(damaged.readAll(), content);
     }
+}
+
+// The writer works in the background; what was queued before it goes is written, in order,
+// each file once per addition, with its type looked up from its name.
+TEST_F(RecentFilesTest, TheBackgroundWriterWritesEveryQueuedFileBeforeItGoes) {
+    {
+        RecentFilesWriter writer(recent);
+        writer.add("/videos/one.mp4");
+        writer.add("/videos/two.mov");
+        writer.flush();
+        EXPECT_FALSE(bookmarkFor(read(path), "file:///videos/two.mov").isNull())
+            << "flush waits for the queue";
+        for (int i = 0; i < 20; ++i)
+            writer.add("/videos/three.m4v");
+    }
+    const QDomDocument document = read(path);
+    EXPECT_EQ(document.documentElement().elementsByTagName("bookmark").count(), 3);
+    const QDomElement three = bookmarkFor(document, "file:///videos/three.m4v");
+    EXPECT_EQ(applicationNamed(three, "PlonTrim").attribute("count"), "20")
+        << "the queue was drained when the writer went";
+    EXPECT_EQ(bookmarkFor(document, "file:///videos/two.mov")
+                  .firstChildElement("info")
+                  .firstChildElement("metadata")
+                  .firstChildElement("mime:mime-type")
+                  .attribute("type"),
+              "video/quicktime");
 }

@@ -143,7 +143,8 @@ QStringList listedFiles(QFileDialog& panel) {
     if (!view || !model)
         return {};
     const QModelIndex folder = model->index(panel.directory().absolutePath());
-    QTest::qWaitFor([&] { return model->rowCount(folder) > 0; });
+    // An empty folder lists nothing once the wait runs out; the caller's check says so.
+    static_cast<void>(QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }));
     QStringList names;
     for (int row = 0; row < model->rowCount(folder); ++row) {
         const QModelIndex index = model->index(row, 0, folder);
