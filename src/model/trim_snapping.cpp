@@ -31,6 +31,20 @@ const CMTime* frameShownAt(const TrimClip& clip, double requested) {
     return shown;
 }
 
+// The first time after `t` (direction > 0) or the last before it (direction < 0) of an
+// ascending list, in seconds.
+std::optional<double> adjacentTime(const std::vector<CMTime>& times, double t, int direction) {
+    std::optional<double> found;
+    for (const CMTime& time : times) {
+        const double seconds = time.seconds();
+        if (direction > 0 && seconds > t)
+            return seconds;
+        if (direction < 0 && seconds < t)
+            found = seconds;
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<CMTime> exactStart(const TrimClip& clip, double requested) {
@@ -62,15 +76,23 @@ std::optional<CMTime> end(const TrimClip& clip, double requested) {
 }
 
 std::optional<double> adjacentKeyframe(const TrimClip& clip, double t, int direction) {
-    std::optional<double> found;
-    for (const CMTime& keyframe : clip.keyframes) {
-        const double seconds = keyframe.seconds();
-        if (direction > 0 && seconds > t)
-            return seconds;
-        if (direction < 0 && seconds < t)
-            found = seconds;
-    }
-    return found;
+    return adjacentTime(clip.keyframes, t, direction);
+}
+
+std::optional<double> adjacentFrame(const TrimClip& clip, double t, int direction) {
+    // The track end follows the last frame: an end point may go there.
+    if (direction > 0 && !clip.frames.empty() && clip.frames.back().seconds() <= t &&
+        t < clip.last.seconds())
+        return clip.last.seconds();
+    return adjacentTime(clip.frames, t, direction);
+}
+
+void snapToKeyframes(TrimClip& clip) {
+    if (const std::optional<CMTime> snapped = start(clip, clip.start.seconds()))
+        clip.start = *snapped;
+    if (const std::optional<CMTime> snapped = end(clip, clip.end.seconds()))
+        clip.end = *snapped;
+    clip.exact = false;
 }
 
 } // namespace TrimSnapping

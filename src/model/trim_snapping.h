@@ -28,5 +28,12 @@ std::optional<CMTime> exactEnd(const TrimClip& clip, double requested);
 // The first keyframe after `t` (direction > 0) or the last before it (direction < 0), in
 // seconds; none at either end of the list.
 std::optional<double> adjacentKeyframe(const TrimClip& clip, double t, int direction);
+// The same over the clip's frames and its track end, for exact points.
+std::optional<double> adjacentFrame(const TrimClip& clip, double t, int direction);
+
+// Moves each trim point to the keyframe nearest it within its window (the start first, so
+// that the end's window follows the snapped start) and marks the clip as cut at keyframes.
+// A point with no keyframe in its window stays where it is.
+void snapToKeyframes(TrimClip& clip);
 
 } // namespace TrimSnapping

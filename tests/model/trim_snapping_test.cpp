@@ -159,3 +159,53 @@ TEST(TrimSnapping, ExactPointsAreTheStoredFrameTimes) {
     EXPECT_EQ(start->timescale, 30000);
     EXPECT_EQ(end->value, 14 * 1001); // 14 frames start before 0.5 s
 }
+
+TEST(TrimSnapping, AdjacentFramesReachTheTrackEnd) {
+    // Frames every half second up to 3.5 s, the track ending at 4 s.
+    const TrimClip clip = exactClip(0, 8);
+    struct Case {
+        double t;
+        int direction;
+        std::optional<double> expected;
+    };
+    for (const Case& row :
+         {Case{1.5, 1, 2.0}, Case{1.7, 1, 2.0}, Case{1.5, -1, 1.0}, Case{3.5, 1, 4.0},
+          Case{4, -1, 3.5}, Case{4, 1, std::nullopt}, Case{0, -1, std::nullopt}})
+        EXPECT_EQ(TrimSnapping::adjacentFrame(clip, row.t, row.direction), row.expected)
+            << row.t << " towards " << row.direction;
+}
+
+namespace {
+
+struct Resnap {
+    const char* what;
+    int64_t startHalves;
+    int64_t endHalves;
+    double start;
+    double end;
+};
+
+class SnapToKeyframes : public ::testing::TestWithParam<Resnap> {};
+
+} // namespace
+
+// Keyframes at 0 and 2 s, the track end at 4 s; the points start on half seconds.
+TEST_P(SnapToKeyframes, MovesEachPointWithinItsWindow) {
+    const Resnap& row = GetParam();
+    TrimClip clip = exactClip(row.startHalves, row.endHalves);
+    clip.exact = true;
+    TrimSnapping::snapToKeyframes(clip);
+    EXPECT_EQ(clip.start.seconds(), row.start) << row.what;
+    EXPECT_EQ(clip.end.seconds(), row.end) << row.what;
+    EXPECT_FALSE(clip.exact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrimSnapping, SnapToKeyframes,
+    ::testing::Values(Resnap{"keyframes stay", 4, 8, 2, 4},
+                      Resnap{"each to its nearest keyframe", 1, 7, 0, 4},
+                      Resnap{"a tie goes to the earlier keyframe", 2, 6, 0, 2},
+                      // The start snaps back to 2, so the end cannot stay on it.
+                      Resnap{"both within one keyframe's span", 5, 6, 2, 4},
+                      Resnap{"the start never onto the end", 3, 4, 0, 2}),
+    NameFromWhat());
