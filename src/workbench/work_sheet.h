@@ -34,6 +34,9 @@ public:
     bool working = false;
     QString actionTitle;
     std::function<void()> action;
+    // What follows a message once the user has read it ("Done"); not run when another
+    // sheet replaces it.
+    std::function<void()> dismissed;
 
     QString idText() const { return QString::fromStdString(id.toString()); }
     bool hasAction() const { return static_cast<bool>(action); }

@@ -77,8 +77,11 @@ void Workbench::open(const Urls& urls) {
     m_pending.insert(m_pending.end(), urls.begin(), urls.end());
 }
 
-void Workbench::report(const QString& title, const QString& detail) {
-    setSheet(WorkSheet(title, detail));
+void Workbench::report(const QString& title, const QString& detail,
+                       std::function<void()> dismissed) {
+    WorkSheet sheet(title, detail);
+    sheet.dismissed = std::move(dismissed);
+    setSheet(std::move(sheet));
 }
 
 void Workbench::confirm(const QString& title, const QString& detail, const QString& actionTitle,
@@ -118,7 +121,10 @@ void Workbench::sheetCancel() {
         cancel();
         return;
     }
+    std::function<void()> dismissed = m_sheet->hasAction() ? nullptr : m_sheet->dismissed;
     setSheet(std::nullopt);
+    if (dismissed)
+        QMetaObject::invokeMethod(this, std::move(dismissed), Qt::QueuedConnection);
 }
 
 void Workbench::sheetAction() {

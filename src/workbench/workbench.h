@@ -75,8 +75,9 @@ public:
     // To the receiver unchanged (an empty list too), or kept pending in arrival order.
     void open(const Urls& urls);
 
-    // A message sheet with "Done"; replaces any sheet, the working one included.
-    void report(const QString& title, const QString& detail);
+    // A message sheet with "Done"; replaces any sheet, the working one included. "Done"
+    // runs `dismissed` on the next turn of the event loop, once the sheet is gone.
+    void report(const QString& title, const QString& detail, std::function<void()> dismissed = {});
     // A question sheet with "Cancel" and one action button.
     void confirm(const QString& title, const QString& detail, const QString& actionTitle,
                  std::function<void()> action);
@@ -97,7 +98,8 @@ public:
     Q_INVOKABLE void cancel();
 
     // The sheet's cancel button (Escape): on the working sheet it requests cancellation
-    // and leaves the sheet up; on any other sheet it takes the sheet down.
+    // and leaves the sheet up; on any other sheet it takes the sheet down (and a message
+    // then runs what follows it).
     Q_INVOKABLE void sheetCancel();
     // The sheet's action button (Return): takes the question down, then runs its action
     // on the next turn of the event loop, so the action finds the sheet gone.

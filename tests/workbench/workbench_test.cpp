@@ -420,6 +420,27 @@ TEST_F(WorkbenchTest, SheetButtonsAnswerTheWorkbench) {
     // "Done" takes a message down.
     workbench.sheetCancel();
     EXPECT_FALSE(workbench.sheet());
+
+    // What follows a message runs once it is down, on the next turn, and may show the next
+    // one; a message replaced by another sheet never runs it.
+    int followed = 0;
+    workbench.report("First", "", [&] {
+        ++followed;
+        sheetGoneWhenRun = !workbench.sheet().has_value();
+        workbench.report("Second", "", [&] { ++followed; });
+    });
+    workbench.sheetAction(); // a message has no action button
+    EXPECT_EQ(workbench.sheet()->title, "First");
+    workbench.sheetCancel();
+    EXPECT_EQ(followed, 0) << "not run inline";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followed == 1; }));
+    EXPECT_TRUE(sheetGoneWhenRun);
+    ASSERT_TRUE(workbench.sheet());
+    EXPECT_EQ(workbench.sheet()->title, "Second");
+    workbench.report("Replacing", "");
+    workbench.sheetCancel();
+    QTest::qWait(20);
+    EXPECT_EQ(followed, 1);
 }
 
 TEST(WorkbenchLifetime, DestroyingTheWorkbenchStopsAndWaitsForItsOperation) {
