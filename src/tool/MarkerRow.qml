@@ -6,7 +6,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import PlonTrim
 
-// The two trim points as text, and why they snap.
+// The two trim points as text, how cuts fall, and the switch between keyframes and frames.
 RowLayout {
   id: row
   required property ToolView tool
@@ -22,12 +22,19 @@ RowLayout {
   }
   Label {
     objectName: "snapNote"
-    text: "Cuts snap to the nearest keyframe so exports stay fast and lossless."
+    text: row.tool.snapNote
     color: PlonStyle.muted
     font.pixelSize: 11
     // Gives way, elided, only when the row is too narrow for both texts.
     elide: Text.ElideRight
     Layout.preferredWidth: implicitWidth
     Layout.minimumWidth: 0
+  }
+  PlonSwitch {
+    objectName: "snapSwitch"
+    text: "Snap to keyframes"
+    checked: row.tool.snapping
+    onToggled: row.tool.snapping = checked
+    Layout.leftMargin: 8
   }
 }

@@ -100,6 +100,25 @@ QString ToolView::currentLabel() const {
     return label(clip ? std::min(m_current, clip->last.seconds()) : m_current);
 }
 
+void ToolView::setSnapping(bool snapping) {
+    if (snapping == m_snapping)
+        return;
+    m_snapping = snapping;
+    change([snapping](TrimProject& project) {
+        for (TrimClip& clip : project.clips) {
+            if (snapping)
+                TrimSnapping::snapToKeyframes(clip);
+            clip.exact = !snapping;
+        }
+    });
+    emit snappingChanged();
+}
+
+QString ToolView::snapNote() const {
+    return m_snapping ? tr("Cuts snap to the nearest keyframe so exports stay fast and lossless.")
+                      : tr("Exact cuts re-encode only the frames around each cut.");
+}
+
 void ToolView::setBarWidth(double width) {
     if (width == m_barWidth)
         return;
@@ -291,8 +310,12 @@ void ToolView::setTrimPoint(size_t index, double requested, bool end) {
     if (index >= m_project.clips.size())
         return;
     const TrimClip& clip = m_project.clips[index];
-    const std::optional<CMTime> snapped =
-        end ? TrimSnapping::end(clip, requested) : TrimSnapping::start(clip, requested);
+    std::optional<CMTime> snapped;
+    if (m_snapping)
+        snapped = end ? TrimSnapping::end(clip, requested) : TrimSnapping::start(clip, requested);
+    else
+        snapped = end ? TrimSnapping::exactEnd(clip, requested)
+                      : TrimSnapping::exactStart(clip, requested);
     if (!snapped)
         return;
     change([&](TrimProject& project) {
@@ -338,9 +361,11 @@ void ToolView::adjustHandle(bool endHandle, int direction) {
         return;
     const TrimClip& clip = m_project.clips[*index];
     const double t = (endHandle ? clip.end : clip.start).seconds();
-    const std::optional<double> keyframe = TrimSnapping::adjacentKeyframe(clip, t, direction);
-    if (keyframe)
-        setTrimPoint(*index, *keyframe, endHandle);
+    const std::optional<double> next = m_snapping
+                                           ? TrimSnapping::adjacentKeyframe(clip, t, direction)
+                                           : TrimSnapping::adjacentFrame(clip, t, direction);
+    if (next)
+        setTrimPoint(*index, *next, endHandle);
 }
 
 void ToolView::handleWaitingFiles() {
@@ -383,6 +408,8 @@ void ToolView::importFiles(const Urls& urls) {
             if (!guard)
                 return;
             guard->m_importing = false;
+            for (TrimClip& clip : inspected.clips)
+                clip.exact = !guard->m_snapping;
             guard->change([&](TrimProject& project) { project.add(inspected.clips); });
             if (inspected.failures.empty() || !guard->m_workbench)
                 return;
@@ -411,12 +438,58 @@ void ToolView::prepareExport() {
 void ToolView::exportProject(bool reencode) {
     if (!m_workbench || m_project.clips.empty())
         return;
+    QStringList refusals;
+    std::vector<TrimClip> clips = clipsToExport(reencode, refusals);
+    tellThenSave(std::move(refusals), std::move(clips), reencode);
+}
+
+std::vector<TrimClip> ToolView::clipsToExport(bool reencode, QStringList& refusals) const {
+    std::vector<TrimClip> clips = m_project.clips;
+    for (TrimClip& clip : clips) {
+        if (!clip.exact)
+            continue;
+        TrimClip snapped = clip;
+        TrimSnapping::snapToKeyframes(snapped);
+        bool kept = snapped.start == clip.start && snapped.end == clip.end;
+        // The re-encoding export starts each clip at a keyframe: it takes frame cuts only
+        // once it decodes from the keyframe before them.
+        if (!kept && !reencode) {
+            try {
+                kept = TrimEngine::exactCutPossible(clip);
+            } catch (const std::exception&) {
+                // Snapped, the export still has a chance; a source that cannot be read at
+                // all fails it with its own message.
+            }
+        }
+        if (kept)
+            continue;
+        refusals << QString::fromStdString(TrimEngine::exactCutsRefused(clip));
+        clip = std::move(snapped);
+    }
+    return clips;
+}
+
+void ToolView::tellThenSave(QStringList refusals, std::vector<TrimClip> clips, bool reencode) {
+    if (refusals.isEmpty()) {
+        saveAndExport(std::move(clips), reencode);
+        return;
+    }
+    const QString message = refusals.takeFirst();
+    m_workbench->report(message, {},
+                        [guard = QPointer(this), refusals = std::move(refusals),
+                         clips = std::move(clips), reencode]() mutable {
+                            if (guard && guard->m_workbench)
+                                guard->tellThenSave(std::move(refusals), std::move(clips),
+                                                    reencode);
+                        });
+}
+
+void ToolView::saveAndExport(std::vector<TrimClip> clips, bool reencode) {
     Desktop& desktop = m_workbench->desktop();
     const std::optional<fs::path> chosen =
-        desktop.chooseSave(suggestedExportName(m_project.clips), exportExtensions());
+        desktop.chooseSave(suggestedExportName(clips), exportExtensions());
     if (!chosen)
         return;
-    std::vector<TrimClip> clips = m_project.clips;
     m_player->pause();
     setPlaying(false);
     m_workbench->perform(

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
@@ -56,6 +57,10 @@ class ToolView : public QObject {
     Q_PROPERTY(double endX READ endX NOTIFY barChanged)
     Q_PROPERTY(double playheadX READ playheadX NOTIFY playheadChanged)
     Q_PROPERTY(TimelinePreview* timeline READ timeline CONSTANT)
+    // Whether trim points snap to keyframes (copied exports) or fall on any frame (the
+    // frames around each cut re-encoded); the note under the bar says which.
+    Q_PROPERTY(bool snapping READ snapping WRITE setSnapping NOTIFY snappingChanged)
+    Q_PROPERTY(QString snapNote READ snapNote NOTIFY snappingChanged)
 
 public:
     using Urls = std::vector<std::filesystem::path>;
@@ -102,6 +107,12 @@ public:
     double startSeconds() const { return selectedSeconds(&TrimClip::start); }
     double endSeconds() const { return selectedSeconds(&TrimClip::end); }
 
+    bool snapping() const { return m_snapping; }
+    // Applies to the project as it is and to the clips added later: turned on, every trim
+    // point moves to the keyframe nearest it within its window.
+    void setSnapping(bool snapping);
+    QString snapNote() const;
+
     double barWidth() const { return m_barWidth; }
     void setBarWidth(double width);
     double startX() const;
@@ -130,7 +141,8 @@ public:
     Q_INVOKABLE void step(int frames);
     Q_INVOKABLE void seek(double seconds);
 
-    // Trim points, snapped to a keyframe of the clip at index; then the preview seeks there.
+    // Trim points, snapped to a keyframe of the clip at index (or, without snapping, the
+    // frame shown at the time); then the preview seeks there.
     void setStart(size_t index, double requested);
     void setEnd(size_t index, double requested);
     Q_INVOKABLE void setStartAtCurrent();
@@ -138,7 +150,7 @@ public:
 
     // The range bar, in its own coordinates: a click or drag scrubs (unless a handle is
     // dragged); a handle drag sets its trim point at every movement; the accessibility
-    // adjustment moves a handle to the next or previous keyframe.
+    // adjustment moves a handle to the next or previous keyframe (frame, without snapping).
     Q_INVOKABLE void scrub(double x);
     Q_INVOKABLE void dragHandle(bool endHandle, double x);
     Q_INVOKABLE void endHandleDrag();
@@ -159,6 +171,7 @@ signals:
     void currentChanged();
     void playingChanged();
     void markerChanged();
+    void snappingChanged();
     void barChanged();
     void playheadChanged();
 
@@ -171,6 +184,12 @@ private:
     // changed, and tells the views.
     void change(const std::function<void(TrimProject&)>& operation);
     void setTrimPoint(size_t index, double requested, bool end);
+    // The clips as the export takes them, and a message for each clip whose frame cuts
+    // the export cannot keep: its points snap to keyframes in the copy.
+    std::vector<TrimClip> clipsToExport(bool reencode, QStringList& refusals) const;
+    // Shows the messages one after another, then runs the save panel and the export.
+    void tellThenSave(QStringList refusals, std::vector<TrimClip> clips, bool reencode);
+    void saveAndExport(std::vector<TrimClip> clips, bool reencode);
     void observe(const CMTime& time);
     void setCurrent(double seconds);
     void setPlaying(bool playing);
@@ -194,6 +213,7 @@ private:
     double m_current = 0;
     bool m_playing = false;
     bool m_marker = false;
+    bool m_snapping = true;
 
     ClipListModel m_clipList;
     InspectFile m_inspectFile;

@@ -6,6 +6,7 @@
 #include "engine/trim_engine.h"
 #include "model/platform_words.h"
 #include "support/media_probe.h"
+#include "support/picture_similarity.h"
 #include "tool/tool_view_support.h"
 
 #include <QCoreApplication>
@@ -362,4 +363,95 @@ TEST_F(ToolFlowTest, AVanishedDestinationEndsInASheetWithNothingWritten) {
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_EQ(this->names(), before);
     EXPECT_EQ(tool.project().clips[0].start.seconds(), 0);
+}
+
+TEST_F(ToolFlowTest, FrameCutsReachTheExportAsFrames) {
+    // 30 frames a second, keyframes every 2 s: frames 31 up to 200 lie between keyframes.
+    ASSERT_TRUE(import({fixture("gop2_9s.mp4")}));
+    tool.setSnapping(false);
+    tool.setStart(0, 31.2 / 30);
+    tool.setEnd(0, 200.2 / 30);
+    desktop.saveAnswers.push_back(out / "exact.mp4");
+    tool.prepareExport();
+    EXPECT_EQ(desktop.saveRequests.size(), 1u) << "nothing to say before the panel";
+    ASSERT_TRUE(sheetUp("Video saved"));
+
+    const media_probe::Decoded written = media_probe::decodeVideo(out / "exact.mp4", {0, 168});
+    EXPECT_EQ(written.frames, 169);
+    EXPECT_EQ(written.errors, 0);
+    const media_probe::Decoded source =
+        media_probe::decodeVideo(fixture("gop2_9s.mp4"), {30, 31, 199, 200});
+    ASSERT_EQ(written.pictures.size(), 2u);
+    ASSERT_EQ(source.pictures.size(), 4u);
+    // The first picture is frame 31 (not the one before), the last frame 199.
+    EXPECT_GE(lumaSsim(written.pictures[0], source.pictures[1]), 0.99);
+    EXPECT_GT(lumaSsim(written.pictures[0], source.pictures[1]),
+              lumaSsim(written.pictures[0], source.pictures[0]));
+    EXPECT_GE(lumaSsim(written.pictures[1], source.pictures[2]), 0.99);
+    EXPECT_GT(lumaSsim(written.pictures[1], source.pictures[2]),
+              lumaSsim(written.pictures[1], source.pictures[3]));
+}
+
+TEST_F(ToolFlowTest, ClipsWhoseFrameCutsCannotBeKeptSnapAfterAMessageEach) {
+    // HEVC, keyframes every 2 s: the frame cuts at 0.5 s and 2.5 s snap to 0 and 2 s.
+    ASSERT_TRUE(import(
+        {copyAs(folder, "hevc.mov", "first.mov"), copyAs(folder, "hevc.mov", "second.mov")}));
+    tool.setSnapping(false);
+    tool.setStart(0, 0.51);
+    tool.setStart(1, 2.51);
+    const CMTime exactStart = tool.project().clips[0].start;
+    desktop.saveAnswers.push_back(out / "joined.mov");
+    tool.prepareExport();
+    for (const char* name : {"first.mov", "second.mov"}) {
+        const std::string message = std::string("Exact cuts aren’t possible for “") + name +
+                                    "”, so its cuts snap to keyframes.";
+        ASSERT_TRUE(sheetUp(message.c_str()));
+        EXPECT_EQ(sheetDetail(), "");
+        EXPECT_FALSE(workbench.sheet()->hasAction());
+        EXPECT_TRUE(desktop.saveRequests.empty()) << "the panel waits for every message";
+        workbench.sheetCancel();
+    }
+    ASSERT_TRUE(sheetUp("Video saved"));
+    EXPECT_EQ(desktop.saveRequests.size(), 1u);
+
+    // The same file as the clips cut at the keyframes at 0 and 2 s make.
+    std::vector<TrimClip> snapped = tool.project().clips;
+    snapped[0].start = snapped[0].keyframes[0];
+    snapped[1].start = snapped[1].keyframes[1];
+    ASSERT_EQ(snapped[1].start.seconds(), 2);
+    for (TrimClip& clip : snapped)
+        clip.exact = false;
+    TrimEngine::exportClips(snapped, out / "snapped.mov", false, {});
+    const auto videoOf = [](const fs::path& file) {
+        const media_probe::File written = media_probe::probe(file);
+        return videoHashes(written.packetsOf(written.streamOf(AVMEDIA_TYPE_VIDEO)));
+    };
+    EXPECT_EQ(videoOf(out / "joined.mov"), videoOf(out / "snapped.mov"));
+    // The project keeps the frames the user chose.
+    EXPECT_EQ(tool.project().clips[0].start, exactStart);
+    EXPECT_TRUE(tool.project().clips[0].exact);
+}
+
+TEST_F(ToolFlowTest, AJoinAnywaySnapsFrameCutsAfterSayingSo) {
+    // The re-encoding join takes each clip from a keyframe: frame cuts snap, and say so;
+    // a clip whose points are keyframes already needs no word.
+    ASSERT_TRUE(import({fixture("gop2_9s.mp4"), fixture("size640.mp4")}));
+    tool.setSnapping(false);
+    tool.setStart(0, 0.51);
+    tool.setEnd(0, 3.51);
+    tool.setEnd(1, 2);
+    tool.prepareExport();
+    ASSERT_EQ(sheetTitle(), "These clips use different settings");
+    desktop.saveAnswers.push_back(out / "joined.mp4");
+    workbench.sheetAction();
+    ASSERT_TRUE(sheetUp("Exact cuts aren’t possible for “gop2_9s.mp4”, so its cuts snap to "
+                        "keyframes."));
+    EXPECT_TRUE(desktop.saveRequests.empty());
+    workbench.sheetCancel();
+    ASSERT_TRUE(sheetUp("Video saved"));
+    // 0-4 s of the first (0.5 s snapped back to 0, 3.5 s on to 4), then 0-2 s of the second.
+    const media_probe::File written = media_probe::probe(out / "joined.mp4");
+    const int video = written.streamOf(AVMEDIA_TYPE_VIDEO);
+    ASSERT_GE(video, 0);
+    EXPECT_NEAR(written.streams[static_cast<size_t>(video)].duration, 6, 0.05);
 }

@@ -359,3 +359,78 @@ TEST_F(ToolViewTest, AClipWhoseFileVanishedStillWorks) {
     tool.remove(id(0));
     EXPECT_EQ(names(), (std::vector<std::string>{"Clip.MOV"}));
 }
+
+TEST_F(ToolViewTest, WithoutSnappingEveryControlMovesByFrames) {
+    // 30 frames a second, keyframes every 2 s, the track ending at 9 s.
+    ASSERT_TRUE(import({fixture("gop2_9s.mp4")}));
+    EXPECT_TRUE(tool.snapping());
+    EXPECT_FALSE(selected().exact);
+    QSignalSpy switched(&tool, &ToolView::snappingChanged);
+    tool.setSnapping(false);
+    EXPECT_EQ(switched.size(), 1);
+    EXPECT_TRUE(selected().exact);
+    EXPECT_EQ(tool.snapNote(), "Exact cuts re-encode only the frames around each cut.");
+    const std::vector<CMTime> frames = selected().frames;
+    ASSERT_EQ(frames.size(), 270u);
+
+    // Each point is a stored frame time: the frame shown at the time asked for.
+    struct Move {
+        const char* what;
+        std::function<void()> move;
+        bool end;
+        size_t frame; // frames.size(): the track end
+    };
+    tool.setBarWidth(200);
+    const RangeBarGeometry bar{0, 9, 200};
+    const Move moves[] = {
+        {"Set Start", [&] { tool.setStart(0, 3.11); }, false, 93},
+        {"a frame on", [&] { tool.adjustHandle(false, 1); }, false, 94},
+        {"Set End", [&] { tool.setEnd(0, 6.21); }, true, 186},
+        {"a frame back", [&] { tool.adjustHandle(true, -1); }, true, 185},
+        {"the start handle dragged", [&] { tool.dragHandle(false, bar.x(5.01)); }, false, 150},
+        {"the end handle dragged past the end", [&] { tool.dragHandle(true, 500); }, true, 270},
+        {"nothing after the track end", [&] { tool.adjustHandle(true, 1); }, true, 270},
+        {"the end's last frame", [&] { tool.adjustHandle(true, -1); }, true, 269},
+        {"the start at the playhead",
+         [&] {
+             tool.seek(7.05);
+             tool.setStartAtCurrent();
+         },
+         false, 211},
+        {"never onto the end",
+         [&] {
+             tool.seek(8.99);
+             tool.setStartAtCurrent();
+         },
+         false, 211},
+    };
+    for (const Move& row : moves) {
+        row.move();
+        const CMTime& point = row.end ? selected().end : selected().start;
+        const CMTime& expected = row.frame < frames.size() ? frames[row.frame] : selected().last;
+        EXPECT_EQ(point.value, expected.value) << row.what;
+        EXPECT_EQ(point.timescale, expected.timescale) << row.what;
+    }
+    tool.endHandleDrag();
+    tool.adjustHandle(false, -1);
+    EXPECT_EQ(tool.current(), frames[210].seconds()) << "the preview shows the point set";
+
+    // Clips added meanwhile are cut at frames too.
+    ASSERT_TRUE(import({fixture("gop2_9s_again.mp4")}));
+    EXPECT_TRUE(tool.project().clips[1].exact);
+
+    // Snapping again puts each point on the keyframe nearest it within its window: the
+    // start before the end, and the end after the snapped start.
+    tool.setStart(0, 3.1);
+    tool.setEnd(0, 3.5);
+    tool.setSnapping(true);
+    EXPECT_EQ(switched.size(), 2);
+    EXPECT_EQ(tool.project().clips[0].start.seconds(), 2);
+    EXPECT_EQ(tool.project().clips[0].end.seconds(), 4);
+    for (const TrimClip& clip : tool.project().clips)
+        EXPECT_FALSE(clip.exact);
+    EXPECT_EQ(tool.snapNote(),
+              "Cuts snap to the nearest keyframe so exports stay fast and lossless.");
+    tool.setSnapping(true);
+    EXPECT_EQ(switched.size(), 2) << "no change, no signal";
+}

@@ -406,7 +406,8 @@ TEST_F(TrimToolViewTest, TabGoesThroughEveryControlInReadingOrderWithTheRing) {
     const QStringList order{"addVideosButton", "clipSelect0",         "clipRemove0",
                             "rangeBar",        "startHandle",         "endHandle",
                             "playButton",      "previousFrameButton", "nextFrameButton",
-                            "setStartButton",  "setEndButton",        "exportButton"};
+                            "setStartButton",  "setEndButton",        "snapSwitch",
+                            "exportButton"};
     QStringList forward;
     for (qsizetype i = 0; i < order.size(); ++i) {
         view.key(Qt::Key_Tab);
@@ -420,9 +421,9 @@ TEST_F(TrimToolViewTest, TabGoesThroughEveryControlInReadingOrderWithTheRing) {
     EXPECT_EQ(forward, order);
     // Shift+Tab walks back the same way; the ring moves along.
     QTest::keyClick(view.window(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(focusedName(view), "setEndButton");
+    EXPECT_EQ(focusedName(view), "snapSwitch");
     EXPECT_FALSE(ringShown(view.find("exportButton")));
-    EXPECT_TRUE(ringShown(view.find("setEndButton")));
+    EXPECT_TRUE(ringShown(view.find("snapSwitch")));
 
     // A click moves focus without the ring.
     view.click(view.find("previousFrameButton"));
@@ -559,4 +560,81 @@ TEST_F(TrimToolViewTest, AVeryLongNameStaysInsideItsTile) {
               view.window()->width());
     EXPECT_EQ(text("clipSelect0"), QString::fromStdString(clip.filename().string()));
     shoot("tool_long_name");
+}
+
+TEST_F(TrimToolViewTest, TheSnapSwitchFlipsByClickKeyAndScreenReader) {
+    QAccessible::setActive(true);
+    ASSERT_TRUE(importFiles({fixture("gop2_9s.mp4")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    QQuickItem* snap = view.find("snapSwitch");
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(snap);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), "Snap to keyframes");
+    EXPECT_EQ(node->role(), QAccessible::CheckBox);
+    const auto on = [&] {
+        EXPECT_EQ(QQmlProperty::read(snap, "checked").toBool(), tool()->snapping());
+        EXPECT_TRUE(node->state().checkable);
+        EXPECT_EQ(node->state().checked, tool()->snapping()) << "the screen reader hears it";
+        EXPECT_EQ(text("snapNote"), tool()->snapNote());
+        return tool()->snapping();
+    };
+    EXPECT_TRUE(on());
+    EXPECT_EQ(text("snapNote"),
+              "Cuts snap to the nearest keyframe so exports stay fast and lossless.");
+    shoot("tool_snap_on");
+
+    // A click; the tool's state follows, and the switch follows the tool.
+    view.click(snap);
+    EXPECT_FALSE(on());
+    EXPECT_EQ(text("snapNote"), "Exact cuts re-encode only the frames around each cut.");
+    tool()->setStart(0, 1.04); // frame 31, between keyframes
+    EXPECT_EQ(text("markerText"), "Start 0:01.03   ·   End 0:09.00");
+    shoot("tool_snap_off", 600);
+    // Focus a click left, without the ring, leaves Space to playback.
+    EXPECT_FALSE(ringShown(snap));
+    view.key(Qt::Key_Space);
+    EXPECT_TRUE(tool()->playing());
+    EXPECT_FALSE(on());
+    view.key(Qt::Key_Space);
+    EXPECT_FALSE(tool()->playing());
+    tool()->setSnapping(true);
+    EXPECT_TRUE(on());
+
+    // Each accessibility action the switch offers flips it once.
+    const QStringList actions = node->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains(QAccessibleActionInterface::toggleAction()))
+        << actions.join(",").toStdString();
+    for (const QString& action : actions) {
+        if (action == QAccessibleActionInterface::setFocusAction())
+            continue;
+        SCOPED_TRACE(action.toStdString());
+        const bool before = tool()->snapping();
+        node->actionInterface()->doAction(action);
+        EXPECT_EQ(on(), !before);
+    }
+
+    // Space flips the switch Tab reached, once per press, and plays nothing.
+    tool()->setSnapping(true);
+    view.key(Qt::Key_Tab); // the click gave it focus, without the ring
+    for (int i = 0; i < 20 && focusedName(view) != "snapSwitch"; ++i)
+        view.key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(view), "snapSwitch");
+    EXPECT_TRUE(ringShown(snap));
+    shoot("focus_ring_switch", 50);
+    view.key(Qt::Key_Space);
+    EXPECT_FALSE(on());
+    EXPECT_FALSE(tool()->playing());
+    view.key(Qt::Key_Space);
+    EXPECT_TRUE(on());
+    view.key(Qt::Key_Return);
+    EXPECT_FALSE(on());
+
+    // While work runs it is disabled and says so.
+    HeldOperation held(workbench);
+    EXPECT_TRUE(node->state().disabled);
+    node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    view.click(snap);
+    EXPECT_FALSE(tool()->snapping());
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
 }
