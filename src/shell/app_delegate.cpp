@@ -38,8 +38,8 @@ QString AppDelegate::workspaceFrameName() {
 AppDelegate::AppDelegate(Desktop& desktop, QQmlEngine& engine, QSettings& settings, QString version,
                          QObject* parent)
     : QObject(parent), m_desktop(desktop), m_engine(engine), m_workbench(desktop),
-      m_workspaceFrame(settings, workspaceFrameName()), m_version(std::move(version)),
-      m_menus(appMenus(ToolDescriptor::name)) {
+      m_workspaceFrame(settings, workspaceFrameName()), m_snapping(settings),
+      m_version(std::move(version)), m_menus(appMenus(ToolDescriptor::name)) {
     m_frameSaver.setSingleShot(true);
     m_frameSaver.setInterval(frameSaveDelayMs);
     connect(&m_frameSaver, &QTimer::timeout, this, &AppDelegate::saveWorkspaceFrame);
@@ -292,6 +292,8 @@ QQuickWindow* AppDelegate::workspaceWindow() {
         return m_main.get();
     m_main.reset(makeWindow(QStringLiteral("WorkspaceWindow")));
     m_main->setTitle(ToolDescriptor::name);
+    for (ToolView* tool : m_main->findChildren<ToolView*>())
+        m_snapping.follow(*tool);
     // The view's content size, with the menu bar above it.
     const int menuBar = m_main->property("menuBarHeight").toInt();
     const QSize content = ToolDescriptor::windowSize.toSize();

@@ -5,6 +5,7 @@
 
 #include "platform/desktop/launch_token.h"
 #include "shell/app_menus.h"
+#include "shell/snapping_setting.h"
 #include "shell/welcome_state.h"
 #include "shell/window_frame.h"
 #include "workbench/workbench.h"
@@ -144,6 +145,7 @@ private:
     Workbench m_workbench;
     WelcomeState m_welcomeState;
     WindowFrame m_workspaceFrame;
+    SnappingSetting m_snapping;
     QString m_version;
     std::vector<AppMenu> m_menus;
     // After the Workbench, so that the views that show it go first.

@@ -7,6 +7,7 @@
 #include "support/qt/held_operation.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
+#include "tool/tool_view.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -324,4 +325,40 @@ TEST_F(ShellViewsTest, DraggingTheBackgroundMovesTheWelcomeAndAboutWindows) {
         QTest::qWait(50);
         EXPECT_EQ(row.window->position(), moved);
     }
+}
+
+TEST_F(ShellViewsTest, TheNextRunStartsWithTheSnappingTheUserLeft) {
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    app->openRequest({fixture("gop2_9s.mp4")});
+    QQuickWindow* workspace = app->mainWindow();
+    ASSERT_NE(workspace, nullptr);
+    exposed(workspace);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return text(workspace, "clipCount").startsWith("1"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->workbench().busy(); }, 20000));
+    auto* tool = workspace->findChild<ToolView*>();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->snapping()) << "on unless the user turned it off";
+    // The working sheet fades out, and takes clicks until it has.
+    QObject* sheet = workspace->findChild<QObject*>("workSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+
+    click(workspace, item(workspace, "snapSwitch"));
+    EXPECT_FALSE(tool->snapping());
+    EXPECT_TRUE(tool->project().clips.at(0).exact);
+    EXPECT_EQ(settings.value("Trim/snapToKeyframes").toBool(), false);
+    shoot(workspace, "shell_workspace_exact_cuts");
+
+    app.reset();
+    app = makeApp("1.1");
+    app->showMain();
+    workspace = app->mainWindow();
+    exposed(workspace);
+    tool = workspace->findChild<ToolView*>();
+    EXPECT_FALSE(tool->snapping());
+    EXPECT_FALSE(QQmlProperty::read(item(workspace, "snapSwitch"), "checked").toBool());
+    tool->setSnapping(true);
+    EXPECT_EQ(settings.value("Trim/snapToKeyframes").toBool(), true);
 }
