@@ -409,6 +409,70 @@ class Keyboard(OutsideTest):
         self.assertAlmostEqual(probe_duration(saved), 7.0, delta=0.1)
 
 
+def grey_frame(path, index):
+    """The picture shown at the index, decoded by ffmpeg as 8-bit grey."""
+    return subprocess.run(
+        ["ffmpeg", "-v", "error", "-nostdin", "-i", path, "-vf", r"select=eq(n\,%d)" % index,
+         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+        capture_output=True, check=True).stdout
+
+
+def frame_count(path):
+    return int(subprocess.run(
+        ["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_frames", "-of", "csv=p=0", path],
+        capture_output=True, text=True, check=True).stdout)
+
+
+def difference(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b)) / max(len(a), 1)
+
+
+class ExactCut(OutsideTest):
+    def test_a_start_one_frame_in_exported_with_snapping_off(self):
+        sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
+        source = os.path.join(sources, "clip.mp4")
+        os.link(fixture("gop2_9s.mp4"), source)
+        destination = tempfile.mkdtemp(prefix="plontrim-saved-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
+        self.start(source)
+        find("push button", "clip.mp4")
+
+        # The switch says it is on; its toggle turns it off, and the note says what follows.
+        switch = find("check box", "Snap to keyframes")
+        self.assertTrue(switch.getState().contains(pyatspi.STATE_CHECKED))
+        find("label", "Cuts snap to the nearest keyframe so exports stay fast and lossless.")
+        act(switch, "Toggle")
+        wait_for(lambda: not find("check box", "Snap to keyframes").getState()
+                 .contains(pyatspi.STATE_CHECKED), what="the switch off")
+        find("label", "Exact cuts re-encode only the frames around each cut.")
+
+        # The start moves one frame on, to 1/30 s: no keyframe.
+        act(find("slider", "Start marker"), "Increase")
+        wait_for(lambda: ("label", "0:08.96") in readables(), what="a total of 269 frames")
+
+        press_opening_a_panel(find("push button", "Export…"))
+        dialog = dialog_on_screen()
+        name_field = next(n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)
+                          and "clip Trimmed" in n.queryText().getText(0, -1))
+        saved = os.path.join(destination, "clip Trimmed.mp4")
+        name_field.queryEditableText().setTextContents(saved)
+        press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Save"))
+        find("heading", "Video saved", timeout=120)
+        self.assertEqual(os.listdir(destination), ["clip Trimmed.mp4"])
+        self.assertEqual(staged_files(), [], "no staged file is left")
+
+        # Every frame from the source's second on, and the first one shown is that frame:
+        # nearer to it than to its neighbours.
+        self.assertEqual(frame_count(saved), 269)
+        first = grey_frame(saved, 0)
+        near = [difference(first, grey_frame(source, n)) for n in range(3)]
+        self.assertEqual(near.index(min(near)), 1, near)
+        # The choice is kept for the next run.
+        with open(os.path.join(box.env["XDG_CONFIG_HOME"], "PlonTools", "PlonTrim.conf")) as conf:
+            self.assertIn("snapToKeyframes=false", conf.read())
+
+
 def stopped(process):
     """Whether the process has stopped itself (a pause point asked for by the test)."""
     with open("/proc/%d/stat" % process.pid) as stat:
