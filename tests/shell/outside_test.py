@@ -145,6 +145,16 @@ class OutsideTest(unittest.TestCase):
     def workspace_on_screen(self):
         return [w for w in box.windows() if w[0] == "PlonTrim" and w[1] == 940 and w[2] >= 690]
 
+    def source_and_destination(self):
+        """gop2_9s.mp4 as clip.mp4 in a folder of its own, and an empty folder to save to;
+        both go when the test ends."""
+        sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
+        source = os.path.join(sources, "clip.mp4")
+        os.link(fixture("gop2_9s.mp4"), source)
+        destination = tempfile.mkdtemp(prefix="plontrim-saved-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
+        return source, destination
+
 
 class Windows(OutsideTest):
     def test_a_plain_start_shows_the_770_by_418_welcome_window(self):
@@ -297,6 +307,16 @@ def probe_duration(path):
         capture_output=True, text=True, check=True).stdout)
 
 
+def export_through_the_save_panel(proposed, path):
+    """Presses Export…, and in the save panel that proposes the name, saves as path."""
+    press_opening_a_panel(find("push button", "Export…"))
+    dialog = dialog_on_screen()
+    name_field = next(n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)
+                      and proposed in n.queryText().getText(0, -1))
+    name_field.queryEditableText().setTextContents(path)
+    press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Save"))
+
+
 class EndToEnd(OutsideTest):
     def test_two_clips_trimmed_and_joined_through_the_real_save_panel(self):
         sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
@@ -313,14 +333,8 @@ class EndToEnd(OutsideTest):
         act(find("slider", "Start marker"), "Increase")
         wait_for(lambda: ("label", "0:16.00") in readables(), what="a total of 16 s")
 
-        press_opening_a_panel(find("push button", "Export…"))
-        dialog = wait_for(lambda: next((n for n in walk(application()) if n.getRoleName() == "dialog"
-                                        and showing(n)), None), what="the save panel")
-        name_field = next(n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)
-                          and "first clip Joined" in n.queryText().getText(0, -1))
         chosen = os.path.join(destination, "first clip Joined.mp4")
-        name_field.queryEditableText().setTextContents(chosen)
-        press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Save"))
+        export_through_the_save_panel("first clip Joined", chosen)
 
         find("heading", "Video saved", timeout=60)
         self.assertEqual(os.listdir(destination), ["first clip Joined.mp4"])
@@ -377,11 +391,7 @@ def remember_save_folder(folder):
 
 class Keyboard(OutsideTest):
     def test_a_trim_exported_with_the_keyboard_alone(self):
-        sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
-        source = os.path.join(sources, "clip.mp4")
-        os.link(fixture("gop2_9s.mp4"), source)
-        destination = tempfile.mkdtemp(prefix="plontrim-saved-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
+        source, destination = self.source_and_destination()
         # The save panel opens where the last export went.
         remember_save_folder(destination)
         self.start(source)
@@ -430,11 +440,7 @@ def difference(a, b):
 
 class ExactCut(OutsideTest):
     def test_a_start_one_frame_in_exported_with_snapping_off(self):
-        sources = tempfile.mkdtemp(prefix="plontrim-sources-", dir=box.env["TMPDIR"])
-        source = os.path.join(sources, "clip.mp4")
-        os.link(fixture("gop2_9s.mp4"), source)
-        destination = tempfile.mkdtemp(prefix="plontrim-saved-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", destination, sources])
+        source, destination = self.source_and_destination()
         self.start(source)
         find("push button", "clip.mp4")
 
@@ -451,13 +457,8 @@ class ExactCut(OutsideTest):
         act(find("slider", "Start marker"), "Increase")
         wait_for(lambda: ("label", "0:08.96") in readables(), what="a total of 269 frames")
 
-        press_opening_a_panel(find("push button", "Export…"))
-        dialog = dialog_on_screen()
-        name_field = next(n for n in walk(dialog) if n.getRoleName() == "text" and showing(n)
-                          and "clip Trimmed" in n.queryText().getText(0, -1))
         saved = os.path.join(destination, "clip Trimmed.mp4")
-        name_field.queryEditableText().setTextContents(saved)
-        press(next(n for n in walk(dialog) if n.getRoleName() == "push button" and n.name == "Save"))
+        export_through_the_save_panel("clip Trimmed", saved)
         find("heading", "Video saved", timeout=120)
         self.assertEqual(os.listdir(destination), ["clip Trimmed.mp4"])
         self.assertEqual(staged_files(), [], "no staged file is left")
