@@ -375,18 +375,36 @@ def tab_to(role, name):
     raise AssertionError("Tab never reached %s %r; focus is on %s" % (role, name, focused()))
 
 
-def remember_save_folder(folder):
-    """Sets the folder the app keeps as the one its last export went to."""
-    path = os.path.join(box.env["XDG_CONFIG_HOME"], "PlonTools", "PlonTrim.conf")
+SETTINGS = os.path.join(box.env["XDG_CONFIG_HOME"], "PlonTools", "PlonTrim.conf")
+
+
+def read_settings():
     settings = configparser.RawConfigParser()
     settings.optionxform = str
-    settings.read(path)
+    settings.read(SETTINGS)
+    return settings
+
+
+def write_settings(settings):
+    os.makedirs(os.path.dirname(SETTINGS), exist_ok=True)
+    with open(SETTINGS, "w") as out:
+        settings.write(out, space_around_delimiters=False)
+
+
+def remember_save_folder(folder):
+    """Sets the folder the app keeps as the one its last export went to."""
+    settings = read_settings()
     if not settings.has_section("SavePanel"):
         settings.add_section("SavePanel")
     settings.set("SavePanel", "lastFolder", folder)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        settings.write(out, space_around_delimiters=False)
+    write_settings(settings)
+
+
+def forget_snapping():
+    """Drops the snapping choice a test made, so that the next app starts snapping."""
+    settings = read_settings()
+    settings.remove_section("Trim")
+    write_settings(settings)
 
 
 class Keyboard(OutsideTest):
@@ -441,6 +459,8 @@ def difference(a, b):
 class ExactCut(OutsideTest):
     def test_a_start_one_frame_in_exported_with_snapping_off(self):
         source, destination = self.source_and_destination()
+        # After the app has gone: the choice made here would outlive the test.
+        self.addCleanup(forget_snapping)
         self.start(source)
         find("push button", "clip.mp4")
 
@@ -470,8 +490,7 @@ class ExactCut(OutsideTest):
         near = [difference(first, grey_frame(source, n)) for n in range(3)]
         self.assertEqual(near.index(min(near)), 1, near)
         # The choice is kept for the next run.
-        with open(os.path.join(box.env["XDG_CONFIG_HOME"], "PlonTools", "PlonTrim.conf")) as conf:
-            self.assertIn("snapToKeyframes=false", conf.read())
+        self.assertEqual(read_settings().get("Trim", "snapToKeyframes"), "false")
 
 
 def stopped(process):
