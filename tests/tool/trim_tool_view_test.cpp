@@ -638,3 +638,23 @@ TEST_F(TrimToolViewTest, TheSnapSwitchFlipsByClickKeyAndScreenReader) {
     held.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.busy(); }));
 }
+
+TEST_F(TrimToolViewTest, AClipWhoseFrameCutsCannotBeKeptIsNamedBeforeThePanel) {
+    ASSERT_TRUE(importFiles({fixture("hevc.mov")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("trimPanel"); }));
+    view.click(view.find("snapSwitch"));
+    ASSERT_FALSE(tool()->snapping());
+    tool()->setStart(0, 0.51);
+    view.click(view.find("exportButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpened(); }));
+    EXPECT_EQ(text("sheetTitle"),
+              "Exact cuts aren’t possible for “hevc.mov”, so its cuts snap to keyframes.");
+    EXPECT_TRUE(desktop.saveRequests.empty());
+    shoot("tool_exact_cuts_refused", 300);
+
+    // "Done" (Escape) lets the export go on, to the save panel.
+    desktop.saveAnswers.push_back(std::nullopt);
+    view.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.saveRequests.empty(); }));
+    EXPECT_EQ(desktop.saveRequests.front().proposedName, "hevc Trimmed.mov");
+}
