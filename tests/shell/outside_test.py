@@ -350,7 +350,7 @@ class EndToEnd(OutsideTest):
         self.assertAlmostEqual(probe_duration(chosen), 16.0, delta=0.1)
 
 
-TAB, RETURN, ESCAPE, RIGHT = 0xFF09, 0xFF0D, 0xFF1B, 0xFF53
+TAB, RETURN, ESCAPE, RIGHT, SPACE = 0xFF09, 0xFF0D, 0xFF1B, 0xFF53, 0x20
 
 
 def key(keysym):
@@ -491,6 +491,17 @@ class ExactCut(OutsideTest):
         self.assertEqual(near.index(min(near)), 1, near)
         # The choice is kept for the next run.
         self.assertEqual(read_settings().get("Trim", "snapToKeyframes"), "false")
+
+        # Space on the switch Tab reached turns snapping on again, and the start goes back
+        # to the keyframe nearest it.
+        key(ESCAPE)
+        wait_for(lambda: ("heading", "Video saved") not in readables(), what="the sheet to close")
+        tab_to("check box", "Snap to keyframes")
+        key(SPACE)
+        wait_for(lambda: find("check box", "Snap to keyframes").getState()
+                 .contains(pyatspi.STATE_CHECKED), what="the switch on")
+        wait_for(lambda: ("label", "0:09.00") in readables(), what="the start at 0 again")
+        find("label", "Cuts snap to the nearest keyframe so exports stay fast and lossless.")
 
 
 def stopped(process):
