@@ -10,7 +10,7 @@ import PlonTrim
 // the caption style. As on PlonButton, only focus moved here by Tab (the ring drawn) lets
 // Space, Return and Enter flip it; otherwise Space plays and pauses. Every way of flipping
 // it (click, key, the accessibility toggle or press) ends in `toggled`, which the owner
-// answers; it binds `checked` to its own state.
+// answers, binding `checked` to its own state.
 Switch {
   id: control
 

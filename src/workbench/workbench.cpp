@@ -121,7 +121,7 @@ void Workbench::sheetCancel() {
         cancel();
         return;
     }
-    std::function<void()> dismissed = m_sheet->hasAction() ? nullptr : m_sheet->dismissed;
+    std::function<void()> dismissed = m_sheet->dismissed;
     setSheet(std::nullopt);
     if (dismissed)
         QMetaObject::invokeMethod(this, std::move(dismissed), Qt::QueuedConnection);
