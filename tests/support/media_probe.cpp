@@ -88,6 +88,13 @@ File probe(const std::filesystem::path& file) {
     for (const AVDictionaryEntry* entry = nullptr;
          (entry = av_dict_get(context->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr;)
         probed.metadata[entry->key] = entry->value;
+    for (unsigned i = 0; i < context->nb_chapters; ++i) {
+        const AVChapter* chapter = context->chapters[i];
+        const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        probed.chapters.push_back({chapter->start * av_q2d(chapter->time_base),
+                                   chapter->end * av_q2d(chapter->time_base),
+                                   title != nullptr ? title->value : ""});
+    }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
         const AVCodecParameters* par = st->codecpar;

@@ -68,9 +68,16 @@ struct Stream {
     std::map<std::string, std::string> metadata; // the track's: "language", "handler_name"
 };
 
+struct Chapter {
+    double start = 0; // seconds
+    double end = 0;
+    std::string title;
+};
+
 struct File {
     std::string majorBrand;                      // "qt  " for QuickTime, "isom" and kin for MPEG-4
     std::map<std::string, std::string> metadata; // the movie's, by key
+    std::vector<Chapter> chapters;
     std::vector<Stream> streams;
     std::vector<Packet> packets; // storage order, every stream
 

@@ -192,6 +192,36 @@ void MovieWriter::setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix
     std::memcpy(data, matrix.data(), sizeof matrix);
 }
 
+void MovieWriter::setTimecode(AVStream* video, const std::string& timecode, AVRational rate) {
+    checkAv(av_dict_set(&video->metadata, "timecode", timecode.c_str(), 0), outputFileContext);
+    // The muxer counts the timecode's frames at the stream's stated rate.
+    video->avg_frame_rate = rate;
+    m_added.timecode = true;
+}
+
+void MovieWriter::setChapters(const std::vector<MovieChapter>& chapters) {
+    for (const MovieChapter& chapter : chapters) {
+        AVChapter** grown = static_cast<AVChapter**>(av_realloc_array(
+            m_context->chapters, m_context->nb_chapters + 1, sizeof(AVChapter*)));
+        if (grown == nullptr)
+            throw MediaError(outputFileContext, AVERROR(ENOMEM));
+        m_context->chapters = grown;
+        auto* made = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (made == nullptr)
+            throw MediaError(outputFileContext, AVERROR(ENOMEM));
+        // Owned by the format context from here: freed with it.
+        m_context->chapters[m_context->nb_chapters++] = made;
+        made->id = m_context->nb_chapters;
+        made->time_base = chapter.timeBase;
+        made->start = chapter.start;
+        made->end = chapter.end;
+        if (!chapter.title.empty())
+            checkAv(av_dict_set(&made->metadata, "title", chapter.title.c_str(), 0),
+                    outputFileContext);
+    }
+    m_added.chapters.insert(m_added.chapters.end(), chapters.begin(), chapters.end());
+}
+
 void MovieWriter::open() {
     auto* buffer = static_cast<unsigned char*>(av_malloc(outputBufferSize));
     AVIOContext* output = buffer ? avio_alloc_context(buffer, outputBufferSize, 1, &m_file, nullptr,
@@ -250,5 +280,5 @@ void MovieWriter::finish() {
     std::vector<SampleTally> written;
     for (const SampleCounter& track : m_written)
         written.push_back(track.tally());
-    checkWrittenFile(m_url, written);
+    checkWrittenFile(m_url, written, m_added);
 }

@@ -15,12 +15,17 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The muxer's short name for a file type ("mov", "mp4").
 const char* muxerName(MovieFileType type);
 // Whether that container can hold the codec.
 bool containerSupportsCodec(MovieFileType type, AVCodecID codec);
+// The same for a codec as a format description names it.
+inline bool containerSupportsCodec(MovieFileType type, int codecId) {
+    return containerSupportsCodec(type, static_cast<AVCodecID>(codecId));
+}
 
 // One new movie file being written into a file this run created. Streams are added first,
 // then the header is written; packets may come from several threads. The writer never
@@ -42,6 +47,12 @@ public:
     AVStream* addEncodedStream(const AVCodecContext* encoder);
     // Writes the matrix into the track header.
     void setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix);
+    // Gives the video stream a timecode track: the muxer writes one 'tmcd' sample, the
+    // timecode of the stream's first picture, at `rate` frames a second. Call before open().
+    void setTimecode(AVStream* video, const std::string& timecode, AVRational rate);
+    // The movie's chapters, in order: the muxer writes them as a chapter track (and, into an
+    // MPEG-4 file, a 'chpl' list as well). Call before open().
+    void setChapters(const std::vector<MovieChapter>& chapters);
 
     // The movie's metadata (creation time, title, location, camera make and model...) is
     // taken from this source's, less what names the source file's own container or would
@@ -78,5 +89,6 @@ private:
     std::unique_ptr<AVIOContext, OutputDeleter> m_output;
     std::mutex m_mutex;
     std::vector<SampleCounter> m_written; // per stream
+    MuxerAddedTracks m_added;             // what the muxer writes besides the streams
     bool m_keyedMetadata = false;         // some keys are reverse-DNS ("com.apple...")
 };

@@ -8,6 +8,7 @@
 #include "platform/media/types/int128.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,7 +121,8 @@ void SampleCounter::add(int64_t pts, int64_t dts) {
 }
 
 std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file,
-                                          const std::vector<bool>& inDecodeOrder) {
+                                          const std::vector<bool>& inDecodeOrder,
+                                          std::vector<MovieChapter>* chapters) {
     TableReader reader(file);
     auto* buffer = static_cast<unsigned char*>(av_malloc(readBufferSize));
     std::unique_ptr<AVIOContext, InputDeleter> input(
@@ -140,6 +142,13 @@ std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file,
     InputFormatContext context(raw);
     checkAv(status, outputFileContext);
     reader.skipSampleData();
+    if (chapters != nullptr)
+        for (unsigned i = 0; i < context->nb_chapters; ++i) {
+            const AVChapter* chapter = context->chapters[i];
+            const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+            chapters->push_back({chapter->time_base, chapter->start, chapter->end,
+                                 title != nullptr ? title->value : ""});
+        }
 
     std::vector<SampleCounter> tracks;
     bool anyToRead = false;
@@ -182,19 +191,48 @@ std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file,
     return tallies;
 }
 
-void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written) {
+namespace {
+
+// Whether the chapters read back start where and are called as those written: the chapter
+// track counts in milliseconds, so a start may move by up to one.
+void checkChapters(const std::vector<MovieChapter>& read, const std::vector<MovieChapter>& written) {
+    if (read.size() != written.size())
+        throw WrittenFileMismatch(std::to_string(read.size()) + " chapters read back, " +
+                                  std::to_string(written.size()) + " written");
+    for (size_t i = 0; i < written.size(); ++i) {
+        const int64_t readStart = av_rescale_q(read[i].start, read[i].timeBase, {1, 1000});
+        const int64_t writtenStart = av_rescale_q(written[i].start, written[i].timeBase, {1, 1000});
+        if (std::abs(readStart - writtenStart) > 1 || read[i].title != written[i].title)
+            throw WrittenFileMismatch("chapter " + std::to_string(i + 1) + ": \"" + read[i].title +
+                                      "\" at " + std::to_string(readStart) +
+                                      " ms read back, \"" + written[i].title + "\" at " +
+                                      std::to_string(writtenStart) + " ms written");
+    }
+}
+
+} // namespace
+
+void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written,
+                      const MuxerAddedTracks& added) {
     std::vector<SampleTally> read;
+    std::vector<MovieChapter> chapters;
     try {
         std::vector<bool> inDecodeOrder;
         for (const SampleTally& track : written)
             inDecodeOrder.push_back(!track.reordered);
-        read = tallyWrittenFile(file, inDecodeOrder);
+        read = tallyWrittenFile(file, inDecodeOrder, &chapters);
     } catch (const MediaError& error) {
         throw WrittenFileMismatch(std::string("the file cannot be read back: ") + error.what());
     }
-    if (read.size() != written.size())
+    const size_t expected =
+        written.size() + (added.timecode ? 1 : 0) + (added.chapters.empty() ? 0 : 1);
+    if (read.size() != expected)
         throw WrittenFileMismatch(std::to_string(read.size()) + " tracks read back, " +
-                                  std::to_string(written.size()) + " written");
+                                  std::to_string(expected) + " written");
+    if (added.timecode && read[written.size()].samples != 1)
+        throw WrittenFileMismatch("the timecode track has " +
+                                  std::to_string(read[written.size()].samples) + " samples");
+    checkChapters(chapters, added.chapters);
     for (size_t i = 0; i < written.size(); ++i) {
         const SampleTally& in = written[i];
         const SampleTally& out = read[i];

@@ -41,6 +41,21 @@ private:
     int64_t m_firstDts = 0;
 };
 
+// A chapter of a movie: its span in `timeBase` and its title.
+struct MovieChapter {
+    AVRational timeBase{1, 1000};
+    int64_t start = 0;
+    int64_t end = 0;
+    std::string title;
+};
+
+// The tracks the muxer writes of its own after those handed to it: a timecode track of one
+// sample, then a chapter track, which the demuxer reads back as the movie's chapters.
+struct MuxerAddedTracks {
+    bool timecode = false;
+    std::vector<MovieChapter> chapters;
+};
+
 // A finished file that does not hold what was written into it; says how it differs.
 class WrittenFileMismatch : public std::runtime_error {
 public:
@@ -51,10 +66,14 @@ public:
 // without reading the samples' bytes. A track marked in `inDecodeOrder` (every sample shown
 // when it is decoded) is tallied from the demuxer's index alone; the others packet by packet.
 // Throws MediaError when the file cannot be read.
+// The chapters it reads back go to `chapters`, when given.
 std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file,
-                                          const std::vector<bool>& inDecodeOrder = {});
+                                          const std::vector<bool>& inDecodeOrder = {},
+                                          std::vector<MovieChapter>* chapters = nullptr);
 
 // Reads the file back and throws WrittenFileMismatch unless it has exactly the written tracks,
-// each with the same samples at the same times. A track written in decode order is read from
-// the index alone.
-void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written);
+// each with the same samples at the same times, and those the muxer was to add: a timecode
+// of one sample, chapters starting where they were written (within the millisecond the
+// chapter track counts in). A track written in decode order is read from the index alone.
+void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written,
+                      const MuxerAddedTracks& added = {});

@@ -78,6 +78,61 @@ TEST(WrittenFileCheck, ReadsBackTheTablesAsAWholeReadDoes) {
     }
 }
 
+// The tracks the muxer adds of its own are expected as asked for: a timecode track of one
+// sample, and chapters where they were written, to the millisecond the chapter track keeps.
+TEST(WrittenFileCheck, TheMuxersOwnTracksAreExpectedAsAskedFor) {
+    const fs::path timed = exported("written_check_timecode", {{fixture("timecode_25.mov"), 0, 2}},
+                                    MovieFileType::QuickTimeMovie, "out.mov");
+    const fs::path marked =
+        exported("written_check_chapters", {{fixture("chapters_subtitles.mp4"), 0, 4}});
+    std::vector<SampleTally> timedTracks = tallyWrittenFile(timed);
+    std::vector<MovieChapter> chapters;
+    std::vector<SampleTally> markedTracks = tallyWrittenFile(marked, {}, &chapters);
+    ASSERT_EQ(timedTracks.size(), 3u);
+    ASSERT_EQ(markedTracks.size(), 3u);
+    ASSERT_EQ(chapters.size(), 3u);
+    timedTracks.pop_back();
+    markedTracks.pop_back();
+
+    struct Case {
+        const char* name;
+        const fs::path& file;
+        const std::vector<SampleTally>& tracks;
+        std::function<void(MuxerAddedTracks&)> change;
+        bool mismatch;
+    };
+    const Case cases[] = {
+        {"a timecode as asked", timed, timedTracks, [](MuxerAddedTracks&) {}, false},
+        {"a timecode not asked for", timed, timedTracks,
+         [](MuxerAddedTracks& added) { added.timecode = false; }, true},
+        {"chapters as asked", marked, markedTracks, [](MuxerAddedTracks&) {}, false},
+        {"a start a millisecond off", marked, markedTracks,
+         [](MuxerAddedTracks& added) { added.chapters[1].start += added.chapters[1].timeBase.den / 1000; },
+         false},
+        {"a start 5 ms off", marked, markedTracks,
+         [](MuxerAddedTracks& added) { added.chapters[1].start += added.chapters[1].timeBase.den / 200; },
+         true},
+        {"another title", marked, markedTracks,
+         [](MuxerAddedTracks& added) { added.chapters[2].title = "Credits"; }, true},
+        {"a chapter fewer", marked, markedTracks,
+         [](MuxerAddedTracks& added) { added.chapters.pop_back(); }, true},
+        {"no chapters asked for", marked, markedTracks,
+         [](MuxerAddedTracks& added) { added.chapters.clear(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MuxerAddedTracks added;
+        added.timecode = &c.file == &timed;
+        if (&c.file == &marked)
+            added.chapters = chapters;
+        c.change(added);
+        if (c.mismatch)
+            EXPECT_THROW(checkWrittenFile(c.file, c.tracks, added), WrittenFileMismatch);
+        else
+            EXPECT_NO_THROW(checkWrittenFile(c.file, c.tracks, added));
+    }
+}
+
 // Every way a file can differ from what was written into it is told, with the track; times
 // compare as instants, whatever the time base they are counted in.
 TEST(WrittenFileCheck, EveryDifferenceFromTheWrittenTracksIsAMismatch) {

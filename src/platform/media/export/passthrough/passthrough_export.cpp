@@ -10,6 +10,7 @@
 #include "platform/media/export/export_source_pool.h"
 #include "platform/media/export/movie_writer.h"
 #include "platform/media/export/passthrough/passthrough_track.h"
+#include "platform/media/export/passthrough/range_markers.h"
 #include "platform/media/export/splice/copied_range_end.h"
 #include "platform/media/export/splice/reencoded_run.h"
 
@@ -126,6 +127,48 @@ AVStream* addOutputStream(MovieWriter& writer, const CompositionTrack& track,
     return output;
 }
 
+// The segments of a video track that continue one another in one source (an exact clip's
+// ends and middle) taken together: a chapter across their seams stays one.
+std::vector<CompositionSegment> sourceRuns(const CompositionTrack& video) {
+    std::vector<CompositionSegment> runs;
+    for (const CompositionSegment& segment : video.segments()) {
+        if (!runs.empty()) {
+            CompositionSegment& last = runs.back();
+            if (last.url == segment.url && last.sourceTrackID == segment.sourceTrackID &&
+                last.sourceRange.end() == segment.sourceRange.start &&
+                last.compositionEnd() == segment.compositionStart) {
+                last.sourceRange.duration = last.sourceRange.duration + segment.sourceRange.duration;
+                continue;
+            }
+        }
+        runs.push_back(segment);
+    }
+    return runs;
+}
+
+// What the copy's video brings besides its samples: the timecode of its first picture, and
+// the chapters of every range, each moved with it, in order, the first from the start.
+void keepMarkers(MovieWriter& writer, AVStream* output, const CompositionTrack& video,
+                 const ExportSource& first) {
+    const std::vector<CompositionSegment> runs = sourceRuns(video);
+    if (std::optional<RangeTimecode> timecode = timecodeAtRangeStart(
+            *first.context(), runs.front().sourceTrackID, runs.front().sourceRange.start))
+        writer.setTimecode(output, timecode->timecode, timecode->rate);
+    std::vector<MovieChapter> chapters;
+    for (const CompositionSegment& run : runs) {
+        std::optional<ExportSource> other;
+        if (run.url != first.url())
+            other.emplace(run.url, run.sourceTrackID, MediaType::Video);
+        const AVFormatContext& source = other ? *other->context() : *first.context();
+        for (MovieChapter& chapter : chaptersWithin(source, run.sourceRange, run.compositionStart))
+            chapters.push_back(std::move(chapter));
+    }
+    // A chapter track's first sample is read as starting the movie, wherever it lies: say so.
+    if (!chapters.empty())
+        chapters.front().start = 0;
+    writer.setChapters(chapters);
+}
+
 // A track's copy, with the next packet it gives once it has one.
 struct PendingTrack {
     PendingTrack(const CompositionTrack& track, size_t trackIndex, AVStream* output,
@@ -201,6 +244,8 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
             writer.keepMovieMetadata(first->context()->metadata);
         const AVStream* source = first->stream(track.segments().front().sourceTrackID);
         outputs.push_back(addOutputStream(writer, track, *source, ends[k], stop));
+        if (track.mediaType() == MediaType::Video)
+            keepMarkers(writer, outputs.back(), track, *first);
     }
     writer.open();
 

@@ -203,18 +203,112 @@ TEST(PassthroughExport, WritesHevcAsHvc1ThatFfmpegDecodes) {
     EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
 }
 
-TEST(PassthroughExport, WritesTheContainerAskedForWithoutATimecodeTrack) {
+TEST(PassthroughExport, WritesTheContainerAskedFor) {
     const fs::path source = fixture("export_timecode.mov");
     const media_probe::File movie = media_probe::probe(runPassthrough(
         "passthrough_mov", {{source, 0, 2}}, MovieFileType::QuickTimeMovie, "out.mov"));
     EXPECT_EQ(movie.majorBrand, "qt  ");
-    ASSERT_EQ(movie.streams.size(), 2u);
+    ASSERT_EQ(movie.streams.size(), 3u);
     EXPECT_EQ(movie.streams[0].type, AVMEDIA_TYPE_VIDEO);
     EXPECT_EQ(movie.streams[1].type, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(movie.streams[2].tag, "tmcd");
     const media_probe::File mpeg4 =
         media_probe::probe(runPassthrough("passthrough_mp4", {{source, 0, 2}}));
     EXPECT_EQ(mpeg4.majorBrand, "isom");
-    EXPECT_EQ(mpeg4.streams.size(), 2u);
+    EXPECT_EQ(mpeg4.streams.size(), 3u);
+}
+
+// A timecode track is kept, one sample long, counting from the picture the copy starts with:
+// the first range's, whatever a join adds; drop-frame counting skips the numbers it drops at
+// a minute. A source without one gives none.
+TEST(PassthroughExport, KeepsTheTimecodeOfTheFirstPictureCopied) {
+    const fs::path pal = fixture("timecode_25.mov");
+    const fs::path drop = fixture("timecode_drop.mp4");
+    struct Case {
+        const char* name;
+        std::vector<ExportPiece> pieces;
+        MovieFileType type;
+        const char* output;
+        const char* timecode; // null: no timecode track
+    };
+    const Case cases[] = {
+        {"whole", {{pal, 0, 4}}, MovieFileType::QuickTimeMovie, "out.mov", "01:00:00:00"},
+        {"from 2 s", {{pal, 2, 4}}, MovieFileType::QuickTimeMovie, "out.mov", "01:00:02:00"},
+        {"from 2 s into MPEG-4", {{pal, 2, 3}}, MovieFileType::MPEG4, "out.mp4", "01:00:02:00"},
+        {"a join", {{pal, 3, 4}, {pal, 0, 2}}, MovieFileType::QuickTimeMovie, "out.mov",
+         "01:00:03:00"},
+        {"drop-frame", {{drop, 2.002, 4}}, MovieFileType::MPEG4, "out.mp4", "00:01:02;00"},
+        {"none", {{fixture("gop2_9s.mp4"), 2, 4}}, MovieFileType::MPEG4, "out.mp4", nullptr},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const media_probe::File out = media_probe::probe(runPassthrough(
+            "passthrough_timecode_" + std::to_string(run++), c.pieces, c.type, c.output));
+        std::vector<const media_probe::Stream*> timecodes;
+        for (const media_probe::Stream& stream : out.streams)
+            if (stream.tag == "tmcd")
+                timecodes.push_back(&stream);
+        if (c.timecode == nullptr) {
+            EXPECT_TRUE(timecodes.empty());
+            continue;
+        }
+        ASSERT_EQ(timecodes.size(), 1u);
+        EXPECT_EQ(timecodes[0]->metadata.at("timecode"), c.timecode);
+        EXPECT_EQ(out.packetsOf(timecodes[0]->index).size(), 1u);
+        const media_probe::Stream& video = out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(video.metadata.at("timecode"), c.timecode);
+    }
+}
+
+// Chapters that overlap a range are kept, cut to it and moved with it, so the first starts
+// where the range does; a join lists each clip's in turn, and a clip without any adds none
+// (a first clip without any is in the first chapter: a chapter track starts at the start).
+// Both containers get them (an MPEG-4 file as a chapter track and 'chpl').
+TEST(PassthroughExport, KeepsTheChaptersWithinEachRange) {
+    const fs::path marked = fixture("chapters_subtitles.mp4");
+    using media_probe::Chapter;
+    struct Case {
+        const char* name;
+        std::vector<ExportPiece> pieces;
+        MovieFileType type;
+        const char* output;
+        std::vector<Chapter> chapters;
+    };
+    const Case cases[] = {
+        {"whole",
+         {{marked, 0, 4}},
+         MovieFileType::MPEG4,
+         "out.mp4",
+         {{0, 1.5, "Opening"}, {1.5, 2.5, "Middle"}, {2.5, 4, "Close"}}},
+        {"from 2 s", {{marked, 2, 4}}, MovieFileType::MPEG4, "out.mp4",
+         {{0, 0.5, "Middle"}, {0.5, 2, "Close"}}},
+        {"a middle into QuickTime", {{marked, 1, 3}}, MovieFileType::QuickTimeMovie, "out.mov",
+         {{0, 0.5, "Opening"}, {0.5, 1.5, "Middle"}, {1.5, 2, "Close"}}},
+        {"a join",
+         {{marked, 3, 4}, {marked, 1, 2}},
+         MovieFileType::MPEG4,
+         "out.mp4",
+         {{0, 1, "Close"}, {1, 1.5, "Opening"}, {1.5, 2, "Middle"}}},
+        {"a join with a clip without chapters",
+         {{fixture("gop2_9s.mp4"), 0, 2}, {marked, 0, 1}},
+         MovieFileType::MPEG4,
+         "out.mp4",
+         {{0, 3, "Opening"}}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const media_probe::File out = media_probe::probe(runPassthrough(
+            "passthrough_chapters_" + std::to_string(run++), c.pieces, c.type, c.output));
+        ASSERT_EQ(out.chapters.size(), c.chapters.size());
+        for (size_t i = 0; i < c.chapters.size(); ++i) {
+            SCOPED_TRACE(c.chapters[i].title);
+            EXPECT_EQ(out.chapters[i].title, c.chapters[i].title);
+            EXPECT_NEAR(out.chapters[i].start, c.chapters[i].start, 0.001);
+            EXPECT_NEAR(out.chapters[i].end, c.chapters[i].end, 0.001);
+        }
+    }
 }
 
 // Formats whose copy the container's defaults would get wrong: sample descriptions that
