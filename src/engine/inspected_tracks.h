@@ -19,9 +19,10 @@ namespace InspectedTracks {
 struct Tracks {
     AssetTrack video;
     std::vector<AssetTrack> audio; // every audio track, in file order
+    std::vector<AssetTrack> side;  // the subtitle and data tracks a copy carries
 };
 
-// Keeps the first video track and the audio tracks of `asset`, opened from `url`, as the
+// Keeps the first video track, the audio tracks and the side tracks of `asset`, opened from `url`, as the
 // file was when opened. An asset without video is not kept.
 void remember(const std::filesystem::path& url, const Asset& asset);
 

@@ -180,6 +180,42 @@ void addToFirstEntry(const std::filesystem::path& in, const std::filesystem::pat
     throw std::runtime_error("no '" + handler + "' track");
 }
 
+void retagFirstTrack(const std::filesystem::path& in, const std::filesystem::path& out,
+                     const std::string& handler, const std::string& newHandler,
+                     const std::string& newEntryType) {
+    if (newHandler.size() != 4 || newEntryType.size() != 4)
+        throw std::runtime_error("a box type has four characters");
+    Bytes bytes = readAll(in);
+    std::optional<Box> moov;
+    for (const Box& box : boxesIn(bytes, 0, bytes.size()))
+        if (box.type == "moov")
+            moov = box;
+    for (const Box& trak : boxesIn(bytes, require(moov, "moov").payload, moov->end)) {
+        if (trak.type != "trak")
+            continue;
+        const Box mdia = require(child(bytes, trak, "mdia"), "mdia");
+        const Box hdlr = require(child(bytes, mdia, "hdlr"), "hdlr");
+        const size_t handlerAt = hdlr.payload + 8;
+        if (std::string(bytes.begin() + handlerAt, bytes.begin() + handlerAt + 4) != handler)
+            continue;
+        const Box minf = require(child(bytes, mdia, "minf"), "minf");
+        const Box stbl = require(child(bytes, minf, "stbl"), "stbl");
+        const Box stsd = require(child(bytes, stbl, "stsd"), "stsd");
+        const std::vector<Box> entries = boxesIn(bytes, stsd.payload + 8, stsd.end);
+        if (entries.empty())
+            throw std::runtime_error("no sample entry");
+        std::copy(newHandler.begin(), newHandler.end(), bytes.begin() + handlerAt);
+        std::copy(newEntryType.begin(), newEntryType.end(), bytes.begin() + entries[0].start + 4);
+        std::ofstream output(out, std::ios::binary | std::ios::trunc);
+        output.write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<std::streamsize>(bytes.size()));
+        if (!output)
+            throw std::runtime_error("cannot write " + out.string());
+        return;
+    }
+    throw std::runtime_error("no '" + handler + "' track");
+}
+
 const Track& first(const std::vector<Track>& tracks, const std::string& handler) {
     for (const Track& track : tracks)
         if (track.handler == handler)

@@ -35,6 +35,13 @@ const Track& first(const std::vector<Track>& tracks, const std::string& handler)
 void addToFirstEntry(const std::filesystem::path& in, const std::filesystem::path& out,
                      const std::string& handler, const std::vector<uint8_t>& boxes);
 
+// Writes `out`: `in` with its first track of handler `handler` made another kind of track:
+// its handler type becomes `newHandler` and its first sample entry's type `newEntryType`
+// ("meta" and "gpmd": a camera's timed metadata), its samples left as they are.
+void retagFirstTrack(const std::filesystem::path& in, const std::filesystem::path& out,
+                     const std::string& handler, const std::string& newHandler,
+                     const std::string& newEntryType);
+
 // Writes `out`: `in`, a file of one H.264 track whose later samples carry parameter sets of
 // their own (two encodes joined), with those samples given a second sample description
 // built from their parameter sets, which are then blanked (made filler data) so that only

@@ -15,12 +15,15 @@
 #include "platform/base/cancellation.h"
 #include "platform/base/test_pause.h"
 #include "platform/media/composition/composition.h"
+#include "platform/media/export/movie_writer.h"
 #include "platform/media/export/session/export_session.h"
 #include "platform/media/export/written_file_check.h"
 #include "platform/media/input/asset.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -56,7 +59,8 @@ InspectedTracks::Tracks sourceTracks(const fs::path& url) {
         const Asset asset = Asset::open(url);
         if (asset.videoTracks().empty())
             throw ToolError(QT_TRANSLATE_NOOP("ToolError", "A video source is unavailable."));
-        return InspectedTracks::Tracks{asset.videoTracks().front(), asset.audioTracks()};
+        return InspectedTracks::Tracks{asset.videoTracks().front(), asset.audioTracks(),
+                                       asset.sideTracks()};
     } catch (const MediaError& error) {
         throw error.inFile(url.filename().string());
     }
@@ -78,23 +82,85 @@ MovieFileType fileTypeFor(const fs::path& destination) {
                                                     : MovieFileType::MPEG4;
 }
 
-// The clip's video, and each of its audio tracks that has an output track where it covers
-// the clip's range, placed at `at` on the output's tracks.
+// A subtitle or data track of the output and, per clip, the source track it takes (none
+// where that clip has no such track).
+struct SideTrack {
+    CompositionTrack* track = nullptr;
+    std::vector<std::optional<AssetTrack>> sources;
+};
+
+// Where `source` overlaps the clip's range, laid on `track` at the matching place.
+void insertOverlap(CompositionTrack& track, const AssetTrack& source, const CMTimeRange& clipRange,
+                   const CMTime& at) {
+    const CMTimeRange overlap = source.timeRange.intersection(clipRange);
+    if (overlap.isValid() && overlap.duration > CMTime::zero())
+        track.insertTimeRange(overlap, source, at + (overlap.start - clipRange.start));
+}
+
+// The clip's video, and each of its audio and side tracks that has an output track where it
+// covers the clip's range, placed at `at` on the output's tracks.
 void appendClip(CompositionTrack& video, const std::vector<CompositionTrack*>& audio,
-                const TrimClip& clip, const InspectedTracks::Tracks& tracks, const CMTime& at,
-                bool reencode) {
+                const std::vector<SideTrack>& side, size_t clipIndex, const TrimClip& clip,
+                const InspectedTracks::Tracks& tracks, const CMTime& at, bool reencode) {
     const CMTimeRange clipRange = CMTimeRange::fromStartEnd(clip.start, clip.end);
     CMTime placed = at;
     for (const VideoPiece& piece : clipVideoPieces(clip, reencode)) {
         video.insertTimeRange(piece.range, tracks.video, placed, piece.samples);
         placed = placed + piece.range.duration;
     }
-    for (size_t i = 0; i < audio.size() && i < tracks.audio.size(); ++i) {
-        const AssetTrack& sound = tracks.audio[i];
-        const CMTimeRange overlap = sound.timeRange.intersection(clipRange);
-        if (overlap.isValid() && overlap.duration > CMTime::zero())
-            audio[i]->insertTimeRange(overlap, sound, at + (overlap.start - clipRange.start));
+    for (size_t i = 0; i < audio.size() && i < tracks.audio.size(); ++i)
+        insertOverlap(*audio[i], tracks.audio[i], clipRange, at);
+    for (const SideTrack& kept : side)
+        if (const std::optional<AssetTrack>& source = kept.sources[clipIndex])
+            insertOverlap(*kept.track, *source, clipRange, at);
+}
+
+// The subtitle and data tracks a copy writes, from the first clip's: each later clip gives
+// its own of the same kind (the same sample description tag, the n-th such track of its
+// file). Subtitles are kept even where a later clip has none, as each cue is placed at its
+// own time and that clip shows none; a data track only when every clip has one, as its last
+// sample would otherwise be stored as lasting into the next clip. A container that cannot
+// hold the codec (a QuickTime movie, GoPro metadata) gets none. A re-encode keeps none.
+std::vector<SideTrack> sideTracksOf(Composition& composition,
+                                    const std::vector<InspectedTracks::Tracks>& clips,
+                                    MovieFileType type, bool reencode) {
+    std::vector<SideTrack> kept;
+    if (reencode)
+        return kept;
+    auto kindOf = [](const AssetTrack& track) {
+        const FormatDescriptionContent& format = track.formatDescriptions.front().content();
+        return std::make_pair(format.mediaType, format.mediaSubtype);
+    };
+    const std::vector<AssetTrack>& first = clips.front().side;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (first[i].formatDescriptions.empty() ||
+            !containerSupportsCodec(type, first[i].formatDescriptions.front().content().codecId))
+            continue;
+        // Which of the first clip's tracks of this kind it is.
+        const auto kind = kindOf(first[i]);
+        size_t nth = 0;
+        for (size_t j = 0; j < i; ++j)
+            nth += !first[j].formatDescriptions.empty() && kindOf(first[j]) == kind ? 1 : 0;
+        SideTrack side;
+        for (const InspectedTracks::Tracks& clip : clips) {
+            std::optional<AssetTrack> match;
+            size_t seen = 0;
+            for (const AssetTrack& track : clip.side)
+                if (!track.formatDescriptions.empty() && kindOf(track) == kind && seen++ == nth) {
+                    match = track;
+                    break;
+                }
+            side.sources.push_back(std::move(match));
+        }
+        const bool everyClip = std::all_of(side.sources.begin(), side.sources.end(),
+                                           [](const auto& source) { return source.has_value(); });
+        if (kind.first == MediaType::Data && !everyClip)
+            continue;
+        side.track = composition.addSideTrack(kind.first);
+        if (side.track != nullptr)
+            kept.push_back(std::move(side));
     }
+    return kept;
 }
 
 // How many audio tracks a copy writes: the first, and each later one that every clip has
@@ -123,7 +189,8 @@ struct ComposedClips {
 
 // The clips one after the other on one video track and their audio tracks.
 ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>& clips,
-                           bool reencode, const CGSize& renderSize, const std::stop_token& stop) {
+                           bool reencode, MovieFileType type, const CGSize& renderSize,
+                           const std::stop_token& stop) {
     std::vector<InspectedTracks::Tracks> sources;
     for (const TrimClip& clip : clips) {
         throwIfCancelled(stop);
@@ -138,11 +205,12 @@ ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>
     std::vector<CompositionTrack*> audio{composition.addMutableTrack(MediaType::Audio, 0)};
     for (size_t i = audio.size(); i < copiedAudioTracks(sources, reencode); ++i)
         audio.push_back(composition.addAudioTrack());
+    const std::vector<SideTrack> side = sideTracksOf(composition, sources, type, reencode);
     ComposedClips composed{CMTime::zero(), {}};
     for (size_t k = 0; k < clips.size(); ++k) {
         const TrimClip& clip = clips[k];
         throwIfCancelled(stop);
-        appendClip(*video, audio, clip, sources[k], composed.duration, reencode);
+        appendClip(*video, audio, side, k, clip, sources[k], composed.duration, reencode);
         const CMTime length = clip.end - clip.start;
         if (reencode)
             composed.instructions.push_back(
@@ -220,7 +288,8 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         checkDestinationFolder(destination);
         const CGSize renderSize = reencode ? outputFrameSize(clips.front()) : CGSize{};
         Composition composition;
-        const ComposedClips composed = composeClips(composition, clips, reencode, renderSize, stop);
+        const ComposedClips composed = composeClips(composition, clips, reencode,
+                                                    fileTypeFor(destination), renderSize, stop);
         const std::unique_ptr<ExportSession> session =
             makeSession(composition, composed, clips.front(), reencode, renderSize, destination);
         return writeAndInstall(*session, destination, reencode, progress, stop);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <mutex>
 
 namespace {
@@ -171,6 +172,82 @@ TEST_F(ExportClips, KeepsTheAudioTracksEveryClipHas) {
 // audio that starts late, times that start at 1 s, a fragmented file, and a variable frame
 // rate in timescale 600. Every video packet is copied, and the audio is the source's run of
 // packets over the range, each as far from the video's start as in the source.
+// A copy keeps subtitles and a camera's timed metadata cut to its ranges: samples across a
+// range's start or end are cut to it, the time between cues is an empty cue, and a join lays
+// each clip's after the one before (a metadata sample before a gap is stored, as a movie
+// stores any, as lasting until the next). Subtitles come from the first clip, whatever a later
+// one lacks; a data track only when every clip has one, and never in a QuickTime movie,
+// which FFmpeg cannot write GoPro metadata into.
+TEST_F(ExportClips, KeepsSubtitlesAndDataTracksCutToTheRanges) {
+    // [start, end) seconds and the stored size: 2 for an empty cue, 2 more than its text.
+    struct Sample {
+        double start;
+        double end;
+        size_t size;
+    };
+    using Samples = std::optional<std::vector<Sample>>;
+    const fs::path marked = fixture("chapters_subtitles.mp4");
+    const fs::path twin = fixture("chapters_subtitles.mp4", {"twin", {{"PLONTRIM_FIXTURE_MARKS", "none"}}});
+    // The subtitle track made a GoPro metadata track: its samples are as they were.
+    const fs::path metadata = m_folder / "gpmd.mp4";
+    sample_entry_boxes::retagFirstTrack(marked, metadata, "sbtl", "meta", "gpmd");
+    const Sample first{0, 0.2, 11}, across{0.6, 1.4, 20};
+    struct Case {
+        const char* name;
+        std::vector<TrimClip> clips;
+        const char* destination;
+        Samples subtitles;
+        Samples data;
+    };
+    const Case cases[] = {
+        {"from 2 s", {clipOf(marked, 2, 4)}, "late.mp4",
+         std::vector<Sample>{{0, 0.4, 20}, {0.4, 1, 2}, {1, 1.5, 10}}, std::nullopt},
+        {"a middle into QuickTime", {clipOf(marked, 1, 3)}, "middle.mov",
+         std::vector<Sample>{first, {0.2, 0.6, 2}, across, {1.4, 2, 2}}, std::nullopt},
+        {"a join", {clipOf(marked, 3, 4), clipOf(marked, 1, 2)}, "join.mp4",
+         std::vector<Sample>{{0, 0.5, 10}, {0.5, 1, 2}, {1, 1.2, 11}, {1.2, 1.6, 2}, {1.6, 2, 20}},
+         std::nullopt},
+        {"a join whose second clip has none", {clipOf(marked, 1, 2), clipOf(twin, 0, 1)},
+         "first_only.mp4", std::vector<Sample>{first, {0.2, 0.6, 2}, {0.6, 1, 20}}, std::nullopt},
+        {"metadata from 2 s", {clipOf(metadata, 2, 4)}, "metadata.mp4", std::nullopt,
+         std::vector<Sample>{{0, 0.4, 20}, {0.4, 1, 2}, {1, 1.5, 10}}},
+        {"metadata joined", {clipOf(metadata, 3, 4), clipOf(metadata, 2, 3)}, "metadata_join.mp4",
+         std::nullopt, std::vector<Sample>{{0, 1, 10}, {1, 1.4, 20}, {1.4, 2, 2}}},
+        {"metadata into QuickTime", {clipOf(metadata, 2, 4)}, "metadata.mov", std::nullopt,
+         std::nullopt},
+        {"metadata joined with a clip without", {clipOf(metadata, 2, 4), clipOf(twin, 0, 1)},
+         "metadata_without.mp4", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const media_probe::File out =
+            media_probe::probe(TrimEngine::exportClips(c.clips, m_folder / c.destination, false, {}));
+        for (const auto& [type, tag, expected] :
+             {std::tuple{AVMEDIA_TYPE_SUBTITLE, "tx3g", &c.subtitles},
+              std::tuple{AVMEDIA_TYPE_DATA, "gpmd", &c.data}}) {
+            SCOPED_TRACE(tag);
+            const media_probe::Stream* kept = nullptr;
+            for (const media_probe::Stream& stream : out.streams)
+                if (stream.type == type && stream.tag == tag)
+                    kept = &stream;
+            ASSERT_EQ(kept != nullptr, expected->has_value());
+            if (kept == nullptr)
+                continue;
+            std::vector<media_probe::Packet> samples;
+            for (const media_probe::Packet& packet : out.packetsOf(kept->index))
+                if (!packet.discard && packet.duration > 0)
+                    samples.push_back(packet);
+            ASSERT_EQ(samples.size(), (*expected)->size());
+            for (size_t i = 0; i < samples.size(); ++i) {
+                SCOPED_TRACE("sample " + std::to_string(i));
+                EXPECT_NEAR(samples[i].ptsSeconds(), (**expected)[i].start, 0.001);
+                EXPECT_NEAR(samples[i].endSeconds(), (**expected)[i].end, 0.001);
+                EXPECT_EQ(samples[i].size, (**expected)[i].size);
+            }
+        }
+    }
+}
+
 TEST_F(ExportClips, AWholeClipExportsWhateverItsTracksStatedLengths) {
     for (const char* name : {"export_late_audio.mp4", "ts_offset.mp4", "fragmented.mp4",
                              "fragmented_late_video.mp4", "vfr600.mov"}) {

@@ -57,6 +57,12 @@ CMFormatDescription makeFormatDescription(const AVCodecParameters& parameters,
     case AVMEDIA_TYPE_AUDIO:
         content.mediaType = MediaType::Audio;
         break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        content.mediaType = MediaType::Subtitle;
+        break;
+    case AVMEDIA_TYPE_DATA:
+        content.mediaType = MediaType::Data;
+        break;
     default:
         content.mediaType = MediaType::Other;
         break;

@@ -88,13 +88,20 @@ Composition& Composition::operator=(const Composition& other) {
 }
 
 CompositionTrack* Composition::addMutableTrack(MediaType mediaType, int preferredTrackID) {
-    if (mediaType == MediaType::Other || find(mediaType) != nullptr)
+    if ((mediaType != MediaType::Video && mediaType != MediaType::Audio) ||
+        find(mediaType) != nullptr)
         return nullptr;
     return addTrack(mediaType, preferredTrackID);
 }
 
 CompositionTrack* Composition::addAudioTrack() {
     return addTrack(MediaType::Audio, 0);
+}
+
+CompositionTrack* Composition::addSideTrack(MediaType mediaType) {
+    if (mediaType != MediaType::Subtitle && mediaType != MediaType::Data)
+        return nullptr;
+    return addTrack(mediaType, 0);
 }
 
 CompositionTrack* Composition::addTrack(MediaType mediaType, int preferredTrackID) {

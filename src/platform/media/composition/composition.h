@@ -72,7 +72,7 @@ private:
 };
 
 // A timeline assembled from ranges of source tracks: at most one video track and any number
-// of audio tracks, which is what the export writes. Copying a composition copies its tracks.
+// of audio, subtitle and data tracks, which is what the export writes. Copying a composition copies its tracks.
 class Composition {
 public:
     Composition() = default;
@@ -88,6 +88,8 @@ public:
     // One more audio track after those there are, under a free ID: for the second and later
     // audio tracks of the sources.
     CompositionTrack* addAudioTrack();
+    // A subtitle or data track after those there are, under a free ID; null for other types.
+    CompositionTrack* addSideTrack(MediaType mediaType);
 
     CompositionTrack* videoTrack() const { return find(MediaType::Video); }
     CompositionTrack* audioTrack() const { return find(MediaType::Audio); } // the first

@@ -9,9 +9,18 @@
 namespace {
 
 AVMediaType avMediaType(MediaType type) {
-    return type == MediaType::Video   ? AVMEDIA_TYPE_VIDEO
-           : type == MediaType::Audio ? AVMEDIA_TYPE_AUDIO
-                                      : AVMEDIA_TYPE_UNKNOWN;
+    switch (type) {
+    case MediaType::Video:
+        return AVMEDIA_TYPE_VIDEO;
+    case MediaType::Audio:
+        return AVMEDIA_TYPE_AUDIO;
+    case MediaType::Subtitle:
+        return AVMEDIA_TYPE_SUBTITLE;
+    case MediaType::Data:
+        return AVMEDIA_TYPE_DATA;
+    default:
+        return AVMEDIA_TYPE_UNKNOWN;
+    }
 }
 
 // Some sample descriptions leave what the muxer must write to the stream's own headers to
@@ -22,7 +31,9 @@ bool lacksParameters(const AVCodecParameters& parameters) {
     if (parameters.codec_type == AVMEDIA_TYPE_VIDEO)
         return parameters.width <= 0 || parameters.height <= 0 ||
                (parameters.codec_id == AV_CODEC_ID_VP9 && parameters.format < 0);
-    return parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0;
+    if (parameters.codec_type == AVMEDIA_TYPE_AUDIO)
+        return parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0;
+    return false; // timed text and data: the sample description is all there is
 }
 
 } // namespace

@@ -161,6 +161,14 @@ Asset::Asset(fs::path url, std::unique_ptr<FileInput> input, InputFormatContext 
         case AVMEDIA_TYPE_AUDIO:
             m_audioTracks.push_back(trackOf(m_url, *m_context, stream, MediaType::Audio));
             break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            if (stream.codecpar->codec_id == AV_CODEC_ID_MOV_TEXT)
+                m_sideTracks.push_back(trackOf(m_url, *m_context, stream, MediaType::Subtitle));
+            break;
+        case AVMEDIA_TYPE_DATA:
+            if (stream.codecpar->codec_tag == MKTAG('g', 'p', 'm', 'd'))
+                m_sideTracks.push_back(trackOf(m_url, *m_context, stream, MediaType::Data));
+            break;
         default:
             break;
         }

@@ -41,6 +41,10 @@ public:
     // In file order; cover-art pictures attached to the file are not video tracks.
     const std::vector<AssetTrack>& videoTracks() const { return m_videoTracks; }
     const std::vector<AssetTrack>& audioTracks() const { return m_audioTracks; }
+    // The subtitle and data tracks a copy can carry, in file order: timed text ('tx3g') and
+    // a camera's timed metadata (GoPro 'gpmd'). Not a timecode or chapter track, which a
+    // copy writes anew.
+    const std::vector<AssetTrack>& sideTracks() const { return m_sideTracks; }
 
     // The demuxer, for readers of this asset's samples, and the file it reads.
     AVFormatContext* formatContext() const { return m_context.get(); }
@@ -56,4 +60,5 @@ private:
     InputFormatContext m_context;
     std::vector<AssetTrack> m_videoTracks;
     std::vector<AssetTrack> m_audioTracks;
+    std::vector<AssetTrack> m_sideTracks;
 };

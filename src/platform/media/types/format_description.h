@@ -20,7 +20,8 @@ constexpr FourCharCode fourCharCode(const char (&code)[5]) {
 // "avc1"; bytes outside printable ASCII are shown as '.'.
 std::string fourCharCodeText(FourCharCode code);
 
-enum class MediaType { Video, Audio, Other };
+// Subtitles are timed text; data tracks hold timed metadata (a camera's sensor readings).
+enum class MediaType { Video, Audio, Subtitle, Data, Other };
 
 // Everything about a track's format that decides whether its samples can be copied into
 // one stream with another track's: two descriptions are equal exactly when these are.

@@ -12,8 +12,10 @@ PassthroughTrack::PassthroughTrack(const CompositionTrack& track, size_t trackIn
       m_ends(ends), m_read(makePacket()), m_placed(output->index) {
     if (track.mediaType() == MediaType::Video)
         m_video.emplace(m_placed, *output->codecpar);
-    else
+    else if (track.mediaType() == MediaType::Audio)
         m_audio.emplace(m_placed);
+    else
+        m_side.emplace(m_placed, track.mediaType() == MediaType::Subtitle);
 }
 
 bool PassthroughTrack::next(AVPacket* packet) {
@@ -49,7 +51,10 @@ void PassthroughTrack::readOne() {
         finishSegmentAtEndOfFile();
         return;
     }
-    if (!(m_video ? m_video->place(packet) : m_audio->place(packet)))
+    const bool placed = m_video   ? m_video->place(packet)
+                        : m_audio ? m_audio->place(packet)
+                                  : m_side->place(packet);
+    if (!placed)
         closeSegment();
 }
 
@@ -65,8 +70,10 @@ bool PassthroughTrack::openSegment() {
     if (m_video)
         m_video->beginRange(timing, *source->codecpar,
                             m_index < m_ends.size() ? &m_ends[m_index] : nullptr);
-    else
+    else if (m_audio)
         m_audio->beginRange(timing, *source->codecpar, m_index + 1 < m_segments.size());
+    else
+        m_side->beginRange(timing);
     return true;
 }
 

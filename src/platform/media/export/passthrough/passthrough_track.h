@@ -7,6 +7,7 @@
 #include "platform/media/export/export_source_pool.h"
 #include "platform/media/export/passthrough/audio_range_copy.h"
 #include "platform/media/export/passthrough/placed_packets.h"
+#include "platform/media/export/passthrough/side_range_copy.h"
 #include "platform/media/export/passthrough/video_range_copy.h"
 #include "platform/media/export/splice/copied_range_end.h"
 
@@ -36,7 +37,9 @@ private:
     bool openSegment();
     void closeSegment();
     void finishSegmentAtEndOfFile();
-    const RangeReach& reach() const { return m_video ? m_video->reach() : m_audio->reach(); }
+    const RangeReach& reach() const {
+        return m_video ? m_video->reach() : m_audio ? m_audio->reach() : m_side->reach();
+    }
 
     const std::vector<CompositionSegment>& m_segments;
     size_t m_trackIndex; // among the composition's tracks
@@ -50,6 +53,7 @@ private:
     Packet m_read;          // the packet being placed
     bool m_exhausted = false;
     PlacedPackets m_placed;
-    std::optional<VideoRangeCopy> m_video; // one of the two, by the track's media type
+    std::optional<VideoRangeCopy> m_video; // one of the three, by the track's media type
     std::optional<AudioRangeCopy> m_audio;
+    std::optional<SideRangeCopy> m_side; // subtitles and data
 };
