@@ -42,6 +42,15 @@ TEST(Composition, HoldsOneTrackOfEachMediaType) {
     EXPECT_EQ(composition.audioTrack(), audio);
     EXPECT_EQ(composition.tracks().size(), 3u);
     EXPECT_EQ(composition.tracks().back(), second);
+    // Subtitle and data tracks come only as side tracks, as many as asked for.
+    for (MediaType side : {MediaType::Subtitle, MediaType::Data}) {
+        EXPECT_EQ(composition.addMutableTrack(side, 0), nullptr);
+        CompositionTrack* added = composition.addSideTrack(side);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->mediaType(), side);
+    }
+    EXPECT_EQ(composition.addSideTrack(MediaType::Audio), nullptr);
+    EXPECT_EQ(composition.tracks().size(), 5u);
 }
 
 TEST(Composition, InsertedRangesLieEndToEndAndGiveTheTimeRange) {

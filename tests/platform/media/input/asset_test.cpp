@@ -6,6 +6,7 @@
 #include "platform/media/av/format_description_reader.h"
 #include "support/ffprobe.h"
 #include "support/fixtures.h"
+#include "support/sample_entry_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,32 @@ TEST(Asset, TracksComeInFileOrderAndCoverArtIsNoVideoTrack) {
     Asset cover = Asset::open(coverFile);
     EXPECT_TRUE(cover.videoTracks().empty());
     EXPECT_EQ(cover.audioTracks().size(), 1u);
+}
+
+// Subtitles and a camera's metadata are side tracks; a timecode track and the text track
+// that holds the chapters are not, as a copy writes those anew.
+TEST(Asset, SubtitlesAndCameraMetadataAreSideTracks) {
+    namespace fs = std::filesystem;
+    const fs::path marked = fixture("chapters_subtitles.mp4");
+    const fs::path metadata = scratchDirectory("asset_side_tracks") / "gpmd.mp4";
+    sample_entry_boxes::retagFirstTrack(marked, metadata, "sbtl", "meta", "gpmd");
+    struct Case {
+        fs::path file;
+        std::vector<MediaType> side;
+    };
+    for (const Case& c : {Case{marked, {MediaType::Subtitle}}, Case{metadata, {MediaType::Data}},
+                          Case{fixture("timecode_25.mov"), {}}}) {
+        SCOPED_TRACE(c.file.filename().string());
+        const Asset asset = Asset::open(c.file);
+        std::vector<MediaType> side;
+        for (const AssetTrack& track : asset.sideTracks()) {
+            side.push_back(track.mediaType);
+            EXPECT_GT(track.timeRange.duration, CMTime::zero());
+        }
+        EXPECT_EQ(side, c.side);
+        EXPECT_EQ(asset.videoTracks().size(), 1u);
+        EXPECT_EQ(asset.audioTracks().size(), 1u);
+    }
 }
 
 // The caller knows which file it opened: the message is the reason alone.
