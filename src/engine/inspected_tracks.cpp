@@ -30,7 +30,8 @@ void InspectedTracks::remember(const fs::path& url, const Asset& asset) {
     const std::optional<FileIdentity> identity = asset.input().identity();
     if (!identity || asset.videoTracks().empty())
         return;
-    Entry entry{url, *identity, {asset.videoTracks().front(), asset.audioTracks(), asset.sideTracks()}};
+    Entry entry{
+        url, *identity, {asset.videoTracks().front(), asset.audioTracks(), asset.sideTracks()}};
     const std::lock_guard lock(guard);
     std::erase_if(entries, [&](const Entry& kept) { return kept.url == url; });
     if (entries.size() == capacity)

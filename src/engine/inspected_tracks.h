@@ -22,8 +22,8 @@ struct Tracks {
     std::vector<AssetTrack> side;  // the subtitle and data tracks a copy carries
 };
 
-// Keeps the first video track, the audio tracks and the side tracks of `asset`, opened from `url`, as the
-// file was when opened. An asset without video is not kept.
+// Keeps the first video track, the audio tracks and the side tracks of `asset`, opened from `url`,
+// as the file was when opened. An asset without video is not kept.
 void remember(const std::filesystem::path& url, const Asset& asset);
 
 // The tracks kept for the file `url` names now, if it is still the file they came from.

@@ -288,8 +288,8 @@ fs::path TrimEngine::exportClips(const std::vector<TrimClip>& clips, const fs::p
         checkDestinationFolder(destination);
         const CGSize renderSize = reencode ? outputFrameSize(clips.front()) : CGSize{};
         Composition composition;
-        const ComposedClips composed = composeClips(composition, clips, reencode,
-                                                    fileTypeFor(destination), renderSize, stop);
+        const ComposedClips composed =
+            composeClips(composition, clips, reencode, fileTypeFor(destination), renderSize, stop);
         const std::unique_ptr<ExportSession> session =
             makeSession(composition, composed, clips.front(), reencode, renderSize, destination);
         return writeAndInstall(*session, destination, reencode, progress, stop);

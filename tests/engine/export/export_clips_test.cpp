@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <tuple>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -187,7 +187,8 @@ TEST_F(ExportClips, KeepsSubtitlesAndDataTracksCutToTheRanges) {
     };
     using Samples = std::optional<std::vector<Sample>>;
     const fs::path marked = fixture("chapters_subtitles.mp4");
-    const fs::path twin = fixture("chapters_subtitles.mp4", {"twin", {{"PLONTRIM_FIXTURE_MARKS", "none"}}});
+    const fs::path twin =
+        fixture("chapters_subtitles.mp4", {"twin", {{"PLONTRIM_FIXTURE_MARKS", "none"}}});
     // The subtitle track made a GoPro metadata track: its samples are as they were.
     const fs::path metadata = m_folder / "gpmd.mp4";
     sample_entry_boxes::retagFirstTrack(marked, metadata, "sbtl", "meta", "gpmd");
@@ -200,28 +201,51 @@ TEST_F(ExportClips, KeepsSubtitlesAndDataTracksCutToTheRanges) {
         Samples data;
     };
     const Case cases[] = {
-        {"from 2 s", {clipOf(marked, 2, 4)}, "late.mp4",
-         std::vector<Sample>{{0, 0.4, 20}, {0.4, 1, 2}, {1, 1.5, 10}}, std::nullopt},
-        {"a middle into QuickTime", {clipOf(marked, 1, 3)}, "middle.mov",
-         std::vector<Sample>{first, {0.2, 0.6, 2}, across, {1.4, 2, 2}}, std::nullopt},
-        {"a join", {clipOf(marked, 3, 4), clipOf(marked, 1, 2)}, "join.mp4",
+        {"from 2 s",
+         {clipOf(marked, 2, 4)},
+         "late.mp4",
+         std::vector<Sample>{{0, 0.4, 20}, {0.4, 1, 2}, {1, 1.5, 10}},
+         std::nullopt},
+        {"a middle into QuickTime",
+         {clipOf(marked, 1, 3)},
+         "middle.mov",
+         std::vector<Sample>{first, {0.2, 0.6, 2}, across, {1.4, 2, 2}},
+         std::nullopt},
+        {"a join",
+         {clipOf(marked, 3, 4), clipOf(marked, 1, 2)},
+         "join.mp4",
          std::vector<Sample>{{0, 0.5, 10}, {0.5, 1, 2}, {1, 1.2, 11}, {1.2, 1.6, 2}, {1.6, 2, 20}},
          std::nullopt},
-        {"a join whose second clip has none", {clipOf(marked, 1, 2), clipOf(twin, 0, 1)},
-         "first_only.mp4", std::vector<Sample>{first, {0.2, 0.6, 2}, {0.6, 1, 20}}, std::nullopt},
-        {"metadata from 2 s", {clipOf(metadata, 2, 4)}, "metadata.mp4", std::nullopt,
-         std::vector<Sample>{{0, 0.4, 20}, {0.4, 1, 2}, {1, 1.5, 10}}},
-        {"metadata joined", {clipOf(metadata, 3, 4), clipOf(metadata, 2, 3)}, "metadata_join.mp4",
-         std::nullopt, std::vector<Sample>{{0, 1, 10}, {1, 1.4, 20}, {1.4, 2, 2}}},
-        {"metadata into QuickTime", {clipOf(metadata, 2, 4)}, "metadata.mov", std::nullopt,
+        {"a join whose second clip has none",
+         {clipOf(marked, 1, 2), clipOf(twin, 0, 1)},
+         "first_only.mp4",
+         std::vector<Sample>{first, {0.2, 0.6, 2}, {0.6, 1, 20}},
          std::nullopt},
-        {"metadata joined with a clip without", {clipOf(metadata, 2, 4), clipOf(twin, 0, 1)},
-         "metadata_without.mp4", std::nullopt, std::nullopt},
+        {"metadata from 2 s",
+         {clipOf(metadata, 2, 4)},
+         "metadata.mp4",
+         std::nullopt,
+         std::vector<Sample>{{0, 0.4, 20}, {0.4, 1, 2}, {1, 1.5, 10}}},
+        {"metadata joined",
+         {clipOf(metadata, 3, 4), clipOf(metadata, 2, 3)},
+         "metadata_join.mp4",
+         std::nullopt,
+         std::vector<Sample>{{0, 1, 10}, {1, 1.4, 20}, {1.4, 2, 2}}},
+        {"metadata into QuickTime",
+         {clipOf(metadata, 2, 4)},
+         "metadata.mov",
+         std::nullopt,
+         std::nullopt},
+        {"metadata joined with a clip without",
+         {clipOf(metadata, 2, 4), clipOf(twin, 0, 1)},
+         "metadata_without.mp4",
+         std::nullopt,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const media_probe::File out =
-            media_probe::probe(TrimEngine::exportClips(c.clips, m_folder / c.destination, false, {}));
+        const media_probe::File out = media_probe::probe(
+            TrimEngine::exportClips(c.clips, m_folder / c.destination, false, {}));
         for (const auto& [type, tag, expected] :
              {std::tuple{AVMEDIA_TYPE_SUBTITLE, "tx3g", &c.subtitles},
               std::tuple{AVMEDIA_TYPE_DATA, "gpmd", &c.data}}) {

@@ -72,7 +72,8 @@ private:
 };
 
 // A timeline assembled from ranges of source tracks: at most one video track and any number
-// of audio, subtitle and data tracks, which is what the export writes. Copying a composition copies its tracks.
+// of audio, subtitle and data tracks, which is what the export writes. Copying a composition copies
+// its tracks.
 class Composition {
 public:
     Composition() = default;

@@ -201,8 +201,8 @@ void MovieWriter::setTimecode(AVStream* video, const std::string& timecode, AVRa
 
 void MovieWriter::setChapters(const std::vector<MovieChapter>& chapters) {
     for (const MovieChapter& chapter : chapters) {
-        AVChapter** grown = static_cast<AVChapter**>(av_realloc_array(
-            m_context->chapters, m_context->nb_chapters + 1, sizeof(AVChapter*)));
+        AVChapter** grown = static_cast<AVChapter**>(
+            av_realloc_array(m_context->chapters, m_context->nb_chapters + 1, sizeof(AVChapter*)));
         if (grown == nullptr)
             throw MediaError(outputFileContext, AVERROR(ENOMEM));
         m_context->chapters = grown;

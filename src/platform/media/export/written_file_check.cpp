@@ -8,8 +8,8 @@
 #include "platform/media/types/int128.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,7 +195,8 @@ namespace {
 
 // Whether the chapters read back start where and are called as those written: the chapter
 // track counts in milliseconds, so a start may move by up to one.
-void checkChapters(const std::vector<MovieChapter>& read, const std::vector<MovieChapter>& written) {
+void checkChapters(const std::vector<MovieChapter>& read,
+                   const std::vector<MovieChapter>& written) {
     if (read.size() != written.size())
         throw WrittenFileMismatch(std::to_string(read.size()) + " chapters read back, " +
                                   std::to_string(written.size()) + " written");
@@ -204,9 +205,9 @@ void checkChapters(const std::vector<MovieChapter>& read, const std::vector<Movi
         const int64_t writtenStart = av_rescale_q(written[i].start, written[i].timeBase, {1, 1000});
         if (std::abs(readStart - writtenStart) > 1 || read[i].title != written[i].title)
             throw WrittenFileMismatch("chapter " + std::to_string(i + 1) + ": \"" + read[i].title +
-                                      "\" at " + std::to_string(readStart) +
-                                      " ms read back, \"" + written[i].title + "\" at " +
-                                      std::to_string(writtenStart) + " ms written");
+                                      "\" at " + std::to_string(readStart) + " ms read back, \"" +
+                                      written[i].title + "\" at " + std::to_string(writtenStart) +
+                                      " ms written");
     }
 }
 

@@ -107,10 +107,14 @@ TEST(WrittenFileCheck, TheMuxersOwnTracksAreExpectedAsAskedFor) {
          [](MuxerAddedTracks& added) { added.timecode = false; }, true},
         {"chapters as asked", marked, markedTracks, [](MuxerAddedTracks&) {}, false},
         {"a start a millisecond off", marked, markedTracks,
-         [](MuxerAddedTracks& added) { added.chapters[1].start += added.chapters[1].timeBase.den / 1000; },
+         [](MuxerAddedTracks& added) {
+             added.chapters[1].start += added.chapters[1].timeBase.den / 1000;
+         },
          false},
         {"a start 5 ms off", marked, markedTracks,
-         [](MuxerAddedTracks& added) { added.chapters[1].start += added.chapters[1].timeBase.den / 200; },
+         [](MuxerAddedTracks& added) {
+             added.chapters[1].start += added.chapters[1].timeBase.den / 200;
+         },
          true},
         {"another title", marked, markedTracks,
          [](MuxerAddedTracks& added) { added.chapters[2].title = "Credits"; }, true},

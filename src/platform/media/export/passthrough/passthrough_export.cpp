@@ -137,7 +137,8 @@ std::vector<CompositionSegment> sourceRuns(const CompositionTrack& video) {
             if (last.url == segment.url && last.sourceTrackID == segment.sourceTrackID &&
                 last.sourceRange.end() == segment.sourceRange.start &&
                 last.compositionEnd() == segment.compositionStart) {
-                last.sourceRange.duration = last.sourceRange.duration + segment.sourceRange.duration;
+                last.sourceRange.duration =
+                    last.sourceRange.duration + segment.sourceRange.duration;
                 continue;
             }
         }

@@ -23,7 +23,8 @@ const char* timecodeOf(const AVStream* stream) {
 
 // The rate the timecode counts at: its own track's (its time scale over a frame's
 // duration), which the demuxer gives as that stream's frame rate; else the video's.
-AVRational timecodeRate(const AVFormatContext& source, const AVStream& video, const char* timecode) {
+AVRational timecodeRate(const AVFormatContext& source, const AVStream& video,
+                        const char* timecode) {
     for (unsigned i = 0; i < source.nb_streams; ++i) {
         const AVStream* stream = source.streams[i];
         const char* own = timecodeOf(stream);

@@ -17,7 +17,8 @@
 // muxer would add those itself, unknown to the count of what was written).
 class SideRangeCopy {
 public:
-    SideRangeCopy(PlacedPackets& placed, bool subtitles) : m_placed(placed), m_subtitles(subtitles) {}
+    SideRangeCopy(PlacedPackets& placed, bool subtitles)
+        : m_placed(placed), m_subtitles(subtitles) {}
 
     void beginRange(const RangeTiming& timing) {
         m_timing = timing;
