@@ -92,8 +92,10 @@ void PassthroughTrack::closeSegment() {
 void PassthroughTrack::finishSegmentAtEndOfFile() {
     if (m_audio)
         m_audio->endOfSource();
+    // Subtitles and metadata may leave time without a sample: only the index tells.
+    const bool sparse = m_side.has_value();
     if (!reach().reachesEnd(m_rangeEnd) &&
-        (!reach().started || !m_source->reachedLastIndexedSample(m_trackID)))
+        ((!sparse && !reach().started) || !m_source->reachedLastIndexedSample(m_trackID)))
         throw incompleteFileError().inFile(m_source->url().filename().string());
     closeSegment();
 }
