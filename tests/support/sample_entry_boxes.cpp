@@ -101,34 +101,73 @@ Bytes fullBox(const std::string& type, const Bytes& body) {
     return box;
 }
 
-} // namespace
+// A track's boxes down to its sample entries.
+struct TrackBoxes {
+    std::string handler;  // "vide", "soun"
+    size_t handlerAt = 0; // where the handler type lies in the file
+    Box trak, mdia, minf, stbl, stsd;
+    std::vector<Box> entries;
+};
 
-std::vector<Track> read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Track> tracks;
+// The movie box, and its tracks in file order.
+std::pair<Box, std::vector<TrackBoxes>> movieTracks(const Bytes& bytes) {
     std::optional<Box> moov;
     for (const Box& box : boxesIn(bytes, 0, bytes.size()))
         if (box.type == "moov")
             moov = box;
+    std::vector<TrackBoxes> tracks;
     for (const Box& trak : boxesIn(bytes, require(moov, "moov").payload, moov->end)) {
         if (trak.type != "trak")
             continue;
-        const Box mdia = require(child(bytes, trak, "mdia"), "mdia");
-        const Box hdlr = require(child(bytes, mdia, "hdlr"), "hdlr");
+        TrackBoxes track;
+        track.trak = trak;
+        track.mdia = require(child(bytes, trak, "mdia"), "mdia");
+        const Box hdlr = require(child(bytes, track.mdia, "hdlr"), "hdlr");
         // Version and flags, then a pre-defined field, then the handler type.
-        const std::string handler(bytes.begin() + hdlr.payload + 8,
-                                  bytes.begin() + hdlr.payload + 12);
-        const Box minf = require(child(bytes, mdia, "minf"), "minf");
-        const Box stbl = require(child(bytes, minf, "stbl"), "stbl");
-        const Box stsd = require(child(bytes, stbl, "stsd"), "stsd");
+        track.handlerAt = hdlr.payload + 8;
+        track.handler =
+            std::string(bytes.begin() + track.handlerAt, bytes.begin() + track.handlerAt + 4);
+        track.minf = require(child(bytes, track.mdia, "minf"), "minf");
+        track.stbl = require(child(bytes, track.minf, "stbl"), "stbl");
+        track.stsd = require(child(bytes, track.stbl, "stsd"), "stsd");
         // Version and flags, then the entry count.
-        const std::vector<Box> entries = boxesIn(bytes, stsd.payload + 8, stsd.end);
-        Track& track = tracks.emplace_back(Track{handler, {}});
-        if (entries.empty())
+        track.entries = boxesIn(bytes, track.stsd.payload + 8, track.stsd.end);
+        tracks.push_back(std::move(track));
+    }
+    return {*moov, tracks};
+}
+
+// The first track with that handler; throws when there is none or it has no sample entry.
+TrackBoxes firstWith(const std::vector<TrackBoxes>& tracks, const std::string& handler) {
+    for (const TrackBoxes& track : tracks)
+        if (track.handler == handler) {
+            if (track.entries.empty())
+                throw std::runtime_error("no sample entry");
+            return track;
+        }
+    throw std::runtime_error("no '" + handler + "' track");
+}
+
+void writeAll(const std::filesystem::path& out, const Bytes& bytes) {
+    std::ofstream output(out, std::ios::binary | std::ios::trunc);
+    output.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    if (!output)
+        throw std::runtime_error("cannot write " + out.string());
+}
+
+} // namespace
+
+std::vector<Track> read(const std::filesystem::path& file) {
+    const Bytes bytes = readAll(file);
+    std::vector<Track> tracks;
+    for (const TrackBoxes& found : movieTracks(bytes).second) {
+        Track& track = tracks.emplace_back(Track{found.handler, {}});
+        if (found.entries.empty())
             continue;
-        const Box& entry = entries.front();
-        for (const Box& box : boxesIn(bytes, childrenOffset(bytes, entry, handler), entry.end))
+        const Box& entry = found.entries.front();
+        for (const Box& box :
+             boxesIn(bytes, childrenOffset(bytes, entry, found.handler), entry.end))
             track.boxes.emplace(box.type,
                                 Bytes(bytes.begin() + box.start, bytes.begin() + box.end));
     }
@@ -137,47 +176,27 @@ std::vector<Track> read(const std::filesystem::path& file) {
 
 void addToFirstEntry(const std::filesystem::path& in, const std::filesystem::path& out,
                      const std::string& handler, const std::vector<uint8_t>& boxes) {
-    std::ifstream input(in, std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    std::optional<Box> moov;
+    Bytes bytes = readAll(in);
+    bool movieSeen = false;
     for (const Box& box : boxesIn(bytes, 0, bytes.size())) {
-        if (box.type == "moov")
-            moov = box;
-        else if (box.type == "mdat" && moov)
+        if (box.type == "mdat" && movieSeen)
             throw std::runtime_error("media data after the movie box would move");
+        movieSeen = movieSeen || box.type == "moov";
     }
-    for (const Box& trak : boxesIn(bytes, require(moov, "moov").payload, moov->end)) {
-        if (trak.type != "trak")
-            continue;
-        const Box mdia = require(child(bytes, trak, "mdia"), "mdia");
-        const Box hdlr = require(child(bytes, mdia, "hdlr"), "hdlr");
-        if (std::string(bytes.begin() + hdlr.payload + 8, bytes.begin() + hdlr.payload + 12) !=
-            handler)
-            continue;
-        const Box minf = require(child(bytes, mdia, "minf"), "minf");
-        const Box stbl = require(child(bytes, minf, "stbl"), "stbl");
-        const Box stsd = require(child(bytes, stbl, "stsd"), "stsd");
-        const std::vector<Box> entries = boxesIn(bytes, stsd.payload + 8, stsd.end);
-        if (entries.empty())
-            throw std::runtime_error("no sample entry");
-        const Box& entry = entries.front();
-        for (const Box& grown : {*moov, trak, mdia, minf, stbl, stsd, entry}) {
-            if (grown.payload - grown.start != 8)
-                throw std::runtime_error("a box with a 64-bit size");
-            const uint64_t size = grown.end - grown.start + boxes.size();
-            for (int i = 0; i < 4; ++i)
-                bytes[grown.start + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
-        }
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(entry.end), boxes.begin(),
-                     boxes.end());
-        std::ofstream output(out, std::ios::binary | std::ios::trunc);
-        output.write(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<std::streamsize>(bytes.size()));
-        if (!output)
-            throw std::runtime_error("cannot write " + out.string());
-        return;
+    const auto [moov, tracks] = movieTracks(bytes);
+    const TrackBoxes track = firstWith(tracks, handler);
+    const Box& entry = track.entries.front();
+    for (const Box& grown :
+         {moov, track.trak, track.mdia, track.minf, track.stbl, track.stsd, entry}) {
+        if (grown.payload - grown.start != 8)
+            throw std::runtime_error("a box with a 64-bit size");
+        const uint64_t size = grown.end - grown.start + boxes.size();
+        for (int i = 0; i < 4; ++i)
+            bytes[grown.start + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
     }
-    throw std::runtime_error("no '" + handler + "' track");
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(entry.end), boxes.begin(),
+                 boxes.end());
+    writeAll(out, bytes);
 }
 
 void retagFirstTrack(const std::filesystem::path& in, const std::filesystem::path& out,
@@ -186,34 +205,11 @@ void retagFirstTrack(const std::filesystem::path& in, const std::filesystem::pat
     if (newHandler.size() != 4 || newEntryType.size() != 4)
         throw std::runtime_error("a box type has four characters");
     Bytes bytes = readAll(in);
-    std::optional<Box> moov;
-    for (const Box& box : boxesIn(bytes, 0, bytes.size()))
-        if (box.type == "moov")
-            moov = box;
-    for (const Box& trak : boxesIn(bytes, require(moov, "moov").payload, moov->end)) {
-        if (trak.type != "trak")
-            continue;
-        const Box mdia = require(child(bytes, trak, "mdia"), "mdia");
-        const Box hdlr = require(child(bytes, mdia, "hdlr"), "hdlr");
-        const size_t handlerAt = hdlr.payload + 8;
-        if (std::string(bytes.begin() + handlerAt, bytes.begin() + handlerAt + 4) != handler)
-            continue;
-        const Box minf = require(child(bytes, mdia, "minf"), "minf");
-        const Box stbl = require(child(bytes, minf, "stbl"), "stbl");
-        const Box stsd = require(child(bytes, stbl, "stsd"), "stsd");
-        const std::vector<Box> entries = boxesIn(bytes, stsd.payload + 8, stsd.end);
-        if (entries.empty())
-            throw std::runtime_error("no sample entry");
-        std::copy(newHandler.begin(), newHandler.end(), bytes.begin() + handlerAt);
-        std::copy(newEntryType.begin(), newEntryType.end(), bytes.begin() + entries[0].start + 4);
-        std::ofstream output(out, std::ios::binary | std::ios::trunc);
-        output.write(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<std::streamsize>(bytes.size()));
-        if (!output)
-            throw std::runtime_error("cannot write " + out.string());
-        return;
-    }
-    throw std::runtime_error("no '" + handler + "' track");
+    const TrackBoxes track = firstWith(movieTracks(bytes).second, handler);
+    std::copy(newHandler.begin(), newHandler.end(), bytes.begin() + track.handlerAt);
+    std::copy(newEntryType.begin(), newEntryType.end(),
+              bytes.begin() + track.entries.front().start + 4);
+    writeAll(out, bytes);
 }
 
 const Track& first(const std::vector<Track>& tracks, const std::string& handler) {
@@ -346,11 +342,7 @@ void splitDescriptionAtParameterSets(const std::filesystem::path& in,
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(box.start), with.begin(),
                      with.end());
     }
-    std::ofstream output(out, std::ios::binary | std::ios::trunc);
-    output.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-    if (!output)
-        throw std::runtime_error("cannot write " + out.string());
+    writeAll(out, bytes);
 }
 
 } // namespace sample_entry_boxes
