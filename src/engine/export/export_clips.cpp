@@ -180,6 +180,23 @@ size_t copiedAudioTracks(const std::vector<InspectedTracks::Tracks>& clips, bool
     return count;
 }
 
+// An audio track that no range of the clips has sound for would be left out of the file,
+// though the clips' files have it: a join with another clip of theirs would then differ in
+// its sound. It gets silence in each clip's format instead, where the clip's file has it.
+void addSilenceWhereNoSound(const std::vector<CompositionTrack*>& audio,
+                            const std::vector<TrimClip>& clips,
+                            const std::vector<InspectedTracks::Tracks>& sources,
+                            const std::vector<CMTime>& starts) {
+    for (size_t i = 0; i < audio.size(); ++i) {
+        if (audio[i] == nullptr || !audio[i]->segments().empty())
+            continue;
+        for (size_t k = 0; k < clips.size(); ++k)
+            if (i < sources[k].audio.size())
+                audio[i]->insertSilence(clips[k].end - clips[k].start, sources[k].audio[i],
+                                        starts[k]);
+    }
+}
+
 // What the composition of the clips came to: its length and, for a re-encode, how each
 // clip is drawn.
 struct ComposedClips {
@@ -207,6 +224,7 @@ ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>
         audio.push_back(composition.addAudioTrack());
     const std::vector<SideTrack> side = sideTracksOf(composition, sources, type, reencode);
     ComposedClips composed{CMTime::zero(), {}};
+    std::vector<CMTime> starts;
     for (size_t k = 0; k < clips.size(); ++k) {
         const TrimClip& clip = clips[k];
         throwIfCancelled(stop);
@@ -215,8 +233,11 @@ ComposedClips composeClips(Composition& composition, const std::vector<TrimClip>
         if (reencode)
             composed.instructions.push_back(
                 clipInstruction(clip, renderSize, video->trackID(), composed.duration, length));
+        starts.push_back(composed.duration);
         composed.duration = composed.duration + length;
     }
+    if (!reencode)
+        addSilenceWhereNoSound(audio, clips, sources, starts);
     return composed;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/trim_engine.h"
 #include "platform/base/cancellation.h"
 
+#include "support/audio_probe.h"
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
@@ -269,6 +270,46 @@ TEST_F(ExportClips, KeepsSubtitlesAndDataTracksCutToTheRanges) {
                 EXPECT_EQ(samples[i].size, (**expected)[i].size);
             }
         }
+    }
+}
+
+// A range of a file with sound that has none of it keeps the audio track, silent, in the
+// sound's own format: the writer would leave a track without samples out, and the copy
+// would then differ in its sound from the rest of its source. Joined with a range that has
+// sound, the copy's silence and the sound follow one another.
+TEST_F(ExportClips, ARangeWithoutSoundKeepsASilentAudioTrack) {
+    const fs::path source = fixture("short_audio.mp4");
+    const media_probe::File original = media_probe::probe(source);
+    const media_probe::Stream& sound = original.streams[original.streamOf(AVMEDIA_TYPE_AUDIO)];
+    for (const char* name : {"silent.mp4", "silent.mov"}) {
+        SCOPED_TRACE(name);
+        const fs::path silent =
+            TrimEngine::exportClips({clip("short_audio.mp4", 4, 6)}, m_folder / name, false, {});
+        const media_probe::File out = media_probe::probe(silent);
+        ASSERT_NE(out.streamOf(AVMEDIA_TYPE_AUDIO), -1);
+        const media_probe::Stream& kept = out.streams[out.streamOf(AVMEDIA_TYPE_AUDIO)];
+        EXPECT_EQ(kept.codec, sound.codec);
+        EXPECT_EQ(kept.sampleRate, sound.sampleRate);
+        EXPECT_EQ(kept.channels, sound.channels);
+        EXPECT_NEAR(kept.duration, 2.0, 0.03);
+        const audio_probe::Sound heard = audio_probe::decodeAudio(silent);
+        EXPECT_NEAR(heard.start, 0.0, 0.001);
+        EXPECT_NEAR(heard.seconds(heard.samples.size()), 2.0, 0.03);
+        EXPECT_EQ(*std::max_element(heard.samples.begin(), heard.samples.end(),
+                                    [](float a, float b) { return std::fabs(a) < std::fabs(b); }),
+                  0.0f);
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(silent), "");
+        // It joins its source's sounding start as any clip of it does.
+        const std::vector<TrimClip> join = {clipOf(silent), clip("short_audio.mp4", 0, 2)};
+        EXPECT_TRUE(TrimEngine::incompatibilities(join).empty());
+        const fs::path joined =
+            TrimEngine::exportClips(join, m_folder / (std::string("joined_") + name), false, {});
+        const audio_probe::Sound both = audio_probe::decodeAudio(joined);
+        EXPECT_NEAR(both.seconds(both.samples.size()), 4.0, 0.03);
+        // The source's tone is at an eighth of full scale.
+        const std::vector<double> rises = audio_probe::onsets(both, 0.05f, 0.1);
+        ASSERT_FALSE(rises.empty());
+        EXPECT_NEAR(rises.front(), 2.0, 0.03);
     }
 }
 

@@ -51,6 +51,35 @@ void CompositionTrack::insertTimeRange(const CMTimeRange& range, const AssetTrac
     m_segments.insert(position, inserted);
 }
 
+void CompositionTrack::insertSilence(const CMTime& duration, const AssetTrack& formatOf,
+                                     const CMTime& at) {
+    if (formatOf.mediaType != MediaType::Audio || m_mediaType != MediaType::Audio)
+        throw insertionError("the source track is of another media type");
+    if (!duration.isNumeric() || duration <= CMTime::zero())
+        throw insertionError("the range is empty or not a number of seconds");
+    if (!at.isNumeric() || at < CMTime::zero())
+        throw insertionError("the composition time is not a time on the timeline");
+    for (const CompositionSegment& segment : m_segments)
+        if (segment.compositionStart < at + duration && at < segment.compositionEnd())
+            throw insertionError("the composition time falls inside an inserted range");
+    const int codecId = formatOf.formatDescriptions.empty()
+                            ? 0
+                            : formatOf.formatDescriptions.front().content().codecId;
+    // The source range only says how long: no sample of it is read.
+    CompositionSegment inserted{formatOf.url,
+                                formatOf.trackID,
+                                formatOf.timeBase,
+                                codecId,
+                                CMTimeRange::make(formatOf.timeRange.start, duration),
+                                at,
+                                SegmentSamples::Silence};
+    auto position =
+        std::find_if(m_segments.begin(), m_segments.end(), [&](const CompositionSegment& segment) {
+            return segment.compositionStart > at;
+        });
+    m_segments.insert(position, inserted);
+}
+
 CMTime CompositionTrack::end() const {
     CMTime end = CMTime::zero();
     for (const CompositionSegment& segment : m_segments)

@@ -14,9 +14,10 @@
 #include <vector>
 
 // Where a segment's samples come from in an export that copies: the source's stored
-// samples, or its pictures decoded and encoded anew (an end of a range cut between
-// keyframes). An export that re-encodes everything treats both alike.
-enum class SegmentSamples { Copied, Reencoded };
+// samples, its pictures decoded and encoded anew (an end of a range cut between
+// keyframes), or silence in the source track's format (a range of a file with sound that
+// has none of it). An export that re-encodes everything treats the first two alike.
+enum class SegmentSamples { Copied, Reencoded, Silence };
 
 // One inserted piece of a composition track: a range of one source track, placed at a
 // composition time. Times are exact; sourceRange is in the source track's own time.
@@ -47,6 +48,10 @@ public:
     // media type, or `at` falls inside an existing segment.
     void insertTimeRange(const CMTimeRange& range, const AssetTrack& track, const CMTime& at,
                          SegmentSamples samples = SegmentSamples::Copied);
+
+    // Silence lasting `duration` at `at`, in the format of the audio track `formatOf`,
+    // whatever time that track covers. Throws MediaError as insertTimeRange does.
+    void insertSilence(const CMTime& duration, const AssetTrack& formatOf, const CMTime& at);
 
     const std::vector<CompositionSegment>& segments() const { return m_segments; }
     // The end of the last segment; zero when the track is empty.

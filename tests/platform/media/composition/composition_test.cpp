@@ -103,6 +103,39 @@ TEST(Composition, RefusesRangesItCannotPlace) {
     EXPECT_EQ(video->segments().size(), 1u);
 }
 
+// Silence takes any time of the timeline, whatever its format's track covers, as long as
+// nothing else is there; it is audio only.
+TEST(Composition, SilenceFillsTimeNoSegmentHolds) {
+    Composition composition;
+    CompositionTrack* audio = composition.addMutableTrack(MediaType::Audio);
+    const AssetTrack sound = trackOf(MediaType::Audio, 0, 2);
+    audio->insertSilence(CMTime::make(4, 1), sound, CMTime::make(2, 1));
+    ASSERT_EQ(audio->segments().size(), 1u);
+    EXPECT_EQ(audio->segments()[0].samples, SegmentSamples::Silence);
+    EXPECT_EQ(audio->segments()[0].compositionStart, CMTime::make(2, 1));
+    EXPECT_EQ(audio->end(), CMTime::make(6, 1));
+    audio->insertSilence(CMTime::make(2, 1), sound, CMTime::zero());
+    EXPECT_EQ(audio->segments().front().compositionStart, CMTime::zero());
+    struct Case {
+        const char* name;
+        CMTime duration;
+        AssetTrack track;
+        CMTime at;
+    };
+    const Case cases[] = {
+        {"over a segment", CMTime::make(2, 1), sound, CMTime::make(5, 1)},
+        {"empty", CMTime::zero(), sound, CMTime::make(8, 1)},
+        {"in a video's format", CMTime::make(1, 1), trackOf(MediaType::Video, 0, 9),
+         CMTime::make(8, 1)},
+        {"negative time", CMTime::make(1, 1), sound, CMTime::make(-1, 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(audio->insertSilence(c.duration, c.track, c.at), MediaError) << c.name;
+    CompositionTrack* video = composition.addMutableTrack(MediaType::Video);
+    EXPECT_THROW(video->insertSilence(CMTime::make(1, 1), sound, CMTime::zero()), MediaError);
+    EXPECT_EQ(audio->segments().size(), 2u);
+}
+
 TEST(Composition, RestrictingCutsSegmentsToTheRangeAndMovesThemToZero) {
     Composition composition;
     CompositionTrack* video = composition.addMutableTrack(MediaType::Video);

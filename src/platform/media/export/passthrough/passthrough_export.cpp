@@ -11,6 +11,7 @@
 #include "platform/media/export/movie_writer.h"
 #include "platform/media/export/passthrough/passthrough_track.h"
 #include "platform/media/export/passthrough/range_markers.h"
+#include "platform/media/export/passthrough/silent_audio.h"
 #include "platform/media/export/splice/copied_range_end.h"
 #include "platform/media/export/splice/reencoded_run.h"
 
@@ -170,6 +171,18 @@ void keepMarkers(MovieWriter& writer, AVStream* output, const CompositionTrack& 
     writer.setChapters(chapters);
 }
 
+// Whether the track can be written: one of silence only where it decodes under its
+// source's description (else the file goes without it, as it would without sound).
+bool writable(const CompositionTrack& track) {
+    if (track.segments().empty())
+        return false;
+    if (!isSilence(track))
+        return true;
+    const CompositionSegment& first = track.segments().front();
+    const ExportSource source(first.url, first.sourceTrackID, MediaType::Audio);
+    return SilentAudio::open(*source.stream()->codecpar, source.stream()->time_base, 1) != nullptr;
+}
+
 // A track's copy, with the next packet it gives once it has one.
 struct PendingTrack {
     PendingTrack(const CompositionTrack& track, size_t trackIndex, AVStream* output,
@@ -232,7 +245,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
     MovieWriter writer(request.output, request.fileType);
     std::vector<const CompositionTrack*> written;
     for (const CompositionTrack* track : request.composition.tracks())
-        if (!track->segments().empty())
+        if (writable(*track))
             written.push_back(track);
     ExportSourcePool sources(written);
     std::vector<AVStream*> outputs;

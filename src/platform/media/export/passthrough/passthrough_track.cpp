@@ -3,7 +3,18 @@
 
 #include "platform/media/export/passthrough/passthrough_track.h"
 
+#include "platform/media/av/stream_time.h"
 #include "platform/media/input/sample_reader.h"
+
+#include <algorithm>
+
+bool isSilence(const CompositionTrack& track) {
+    return !track.segments().empty() &&
+           std::all_of(track.segments().begin(), track.segments().end(),
+                       [](const CompositionSegment& segment) {
+                           return segment.samples == SegmentSamples::Silence;
+                       });
+}
 
 PassthroughTrack::PassthroughTrack(const CompositionTrack& track, size_t trackIndex,
                                    AVStream* output, ExportSourcePool& sources,
@@ -16,9 +27,32 @@ PassthroughTrack::PassthroughTrack(const CompositionTrack& track, size_t trackIn
         m_audio.emplace(m_placed);
     else
         m_side.emplace(m_placed, track.mediaType() == MediaType::Subtitle);
+    if (!isSilence(track))
+        return;
+    // One run of silence over every segment, in the first one's format; nothing is read.
+    const std::shared_ptr<ExportSource> source = m_sources.acquire(m_trackIndex, 0);
+    const CompositionSegment& first = m_segments.front();
+    m_silenceStart = streamTimestamp(first.compositionStart, output->time_base);
+    const int64_t end = streamTimestamp(track.end(), output->time_base);
+    m_silence = SilentAudio::open(*source->stream(first.sourceTrackID)->codecpar, output->time_base,
+                                  end - m_silenceStart);
+    for (size_t i = 0; i < m_segments.size(); ++i)
+        m_sources.finished(m_trackIndex, i);
+    if (!m_silence)
+        throw MediaError(first.url.filename().string() +
+                             ": silence cannot be made in the sound's own format",
+                         AVERROR(EINVAL));
 }
 
 bool PassthroughTrack::next(AVPacket* packet) {
+    if (m_silence) {
+        if (!m_silence->next(packet))
+            return false;
+        packet->pts += m_silenceStart;
+        packet->dts += m_silenceStart;
+        packet->stream_index = m_output->index;
+        return true;
+    }
     // Video holds its last packet back, whose duration the end of its segment may still
     // set; audio keeps the end of a range in a tail of its own instead.
     const size_t held = m_video ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "platform/media/export/passthrough/audio_range_copy.h"
 #include "platform/media/export/passthrough/placed_packets.h"
 #include "platform/media/export/passthrough/side_range_copy.h"
+#include "platform/media/export/passthrough/silent_audio.h"
 #include "platform/media/export/passthrough/video_range_copy.h"
 #include "platform/media/export/splice/copied_range_end.h"
 
@@ -15,6 +16,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+// Whether every segment of the track is silence.
+bool isSilence(const CompositionTrack& track);
 
 // One composition track's packets in output timing, segment after segment: reads each
 // segment's source and hands its packets to the track's range copy.
@@ -55,5 +59,7 @@ private:
     PlacedPackets m_placed;
     std::optional<VideoRangeCopy> m_video; // one of the three, by the track's media type
     std::optional<AudioRangeCopy> m_audio;
-    std::optional<SideRangeCopy> m_side; // subtitles and data
+    std::optional<SideRangeCopy> m_side;    // subtitles and data
+    std::unique_ptr<SilentAudio> m_silence; // instead of all three: a track of silence
+    int64_t m_silenceStart = 0;             // where it starts, in the output
 };
