@@ -311,6 +311,14 @@ TEST_F(ExportClips, ARangeWithoutSoundKeepsASilentAudioTrack) {
         ASSERT_FALSE(rises.empty());
         EXPECT_NEAR(rises.front(), 2.0, 0.03);
     }
+    // Sound that starts between two milliseconds of the join (its first range has none,
+    // the next starts with the frame before it) is saved too, its start rounded down.
+    const fs::path late =
+        TrimEngine::exportClips({clip("short_audio.mp4", 4, 6), clip("short_audio.mp4", 0, 2)},
+                                m_folder / "late.mp4", false, {});
+    const std::vector<double> rises = audio_probe::onsets(audio_probe::decodeAudio(late), 0.05f);
+    ASSERT_FALSE(rises.empty());
+    EXPECT_NEAR(rises.front(), 2.0, 0.03);
 }
 
 TEST_F(ExportClips, AWholeClipExportsWhateverItsTracksStatedLengths) {

@@ -98,6 +98,20 @@ bool sameTime(int64_t a, AVRational aBase, int64_t b, AVRational bBase) {
     return Int128(a) * aBase.num * bBase.den == Int128(b) * bBase.num * aBase.den;
 }
 
+// The muxer states where a track starts (its edit list's empty edit) in the movie's time
+// scale, milliseconds, rounding down: a track that starts between two is read back with
+// every sample earlier by the same fraction of one, which no one can hear or see.
+bool movedByStartRounding(const SampleTally& out, const SampleTally& in) {
+    const Int128 den = Int128(out.timeBase.den) * in.timeBase.den;
+    auto shift = [&](int64_t read, int64_t written) {
+        return Int128(read) * out.timeBase.num * in.timeBase.den -
+               Int128(written) * in.timeBase.num * out.timeBase.den;
+    };
+    const Int128 first = shift(out.firstPts, in.firstPts);
+    return first == shift(out.lastPts, in.lastPts) && first < 0 && -first * 1000 < den &&
+           sameTime(out.durationBeforeLast, out.timeBase, in.durationBeforeLast, in.timeBase);
+}
+
 std::string trackName(size_t index) {
     return "track " + std::to_string(index + 1);
 }
@@ -246,8 +260,9 @@ void checkWrittenFile(const std::filesystem::path& file, const std::vector<Sampl
         auto differs = [&](int64_t a, int64_t b) {
             return !sameTime(a, out.timeBase, b, in.timeBase);
         };
-        if (differs(out.firstPts, in.firstPts) || differs(out.lastPts, in.lastPts) ||
-            differs(out.durationBeforeLast, in.durationBeforeLast))
+        if ((differs(out.firstPts, in.firstPts) || differs(out.lastPts, in.lastPts) ||
+             differs(out.durationBeforeLast, in.durationBeforeLast)) &&
+            !movedByStartRounding(out, in))
             throw WrittenFileMismatch(
                 trackName(i) + ": shown from " + std::to_string(out.firstPts) + " to " +
                 std::to_string(out.lastPts) + ", " + std::to_string(out.durationBeforeLast) +

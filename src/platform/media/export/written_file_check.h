@@ -74,6 +74,8 @@ std::vector<SampleTally> tallyWrittenFile(const std::filesystem::path& file,
 // Reads the file back and throws WrittenFileMismatch unless it has exactly the written tracks,
 // each with the same samples at the same times, and those the muxer was to add: a timecode
 // of one sample, chapters starting where they were written (within the millisecond the
-// chapter track counts in). A track written in decode order is read from the index alone.
+// chapter track counts in). A track that starts between two milliseconds may come back
+// earlier as a whole by less than one, as the muxer states its start in them. A track
+// written in decode order is read from the index alone.
 void checkWrittenFile(const std::filesystem::path& file, const std::vector<SampleTally>& written,
                       const MuxerAddedTracks& added = {});

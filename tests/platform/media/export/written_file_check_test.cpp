@@ -167,6 +167,30 @@ TEST(WrittenFileCheck, EveryDifferenceFromTheWrittenTracksIsAMismatch) {
         {"ending a tick later", [](auto& tallies) { tallies[1].lastPts += 1; }, true},
         {"lasting a tick longer", [](auto& tallies) { tallies[0].durationBeforeLast += 1; }, true},
         {"a track more", [](auto& tallies) { tallies.push_back(tallies.back()); }, true},
+        // The muxer states a late track's start in milliseconds, rounding down.
+        {"all of a track read back half a millisecond early",
+         [](auto& tallies) {
+             const int64_t half = tallies[1].timeBase.den / 2000;
+             tallies[1].firstPts += half;
+             tallies[1].lastPts += half;
+         },
+         false},
+        {"all of a track read back two milliseconds early",
+         [](auto& tallies) {
+             const int64_t two = tallies[1].timeBase.den / 500;
+             tallies[1].firstPts += two;
+             tallies[1].lastPts += two;
+         },
+         true},
+        {"all of a track read back half a millisecond late",
+         [](auto& tallies) {
+             const int64_t half = tallies[1].timeBase.den / 2000;
+             tallies[1].firstPts -= half;
+             tallies[1].lastPts -= half;
+         },
+         true},
+        {"its first sample alone read back half a millisecond early",
+         [](auto& tallies) { tallies[1].firstPts += tallies[1].timeBase.den / 2000; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
