@@ -35,11 +35,12 @@ public:
         if (!m_window)
             throw std::runtime_error("QML root is not a window");
         m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window.get()))
+        // Generous waits: a loaded machine builds a first window's shaders slowly.
+        if (!QTest::qWaitForWindowExposed(m_window.get(), 30000))
             throw std::runtime_error("window never exposed");
         // Keyboard shortcuts only reach the active window.
         m_window->requestActivate();
-        if (!QTest::qWaitForWindowActive(m_window.get()))
+        if (!QTest::qWaitForWindowActive(m_window.get(), 30000))
             throw std::runtime_error("window never became active");
     }
 

@@ -93,6 +93,10 @@ public:
         if (!mkdtemp(pattern.data()))
             return;
         m_path = pattern;
+        // Mesa's compiled shaders stay shared: its cache is safe between processes, and
+        // compiling them again in every test would slow each first window down.
+        if (base && *base)
+            setenv("MESA_SHADER_CACHE_DIR", (std::string(base) + "/mesa_shader_cache").c_str(), 0);
         setenv("XDG_CACHE_HOME", m_path.c_str(), 1);
     }
     ~OwnCacheFolder() {
