@@ -46,12 +46,15 @@ MenuBar {
     Accessible.onPressAction: if (entry.menu && !entry.menu.opened) entry.menu.popup(entry, 0, entry.height)
   }
 
-  Component {
-    id: menuMaker
-    Menu {
+  // Declared objects belong to their instantiator, never to the script engine, which once
+  // collected menus made from script and left the bar with nothing to open.
+  Instantiator {
+    model: bar.app.menuModel
+    delegate: Menu {
       id: menu
-      property var entries: []
-      property bool listsWindows: false
+      required property string menuTitle
+      required property AppMenuEntries entries
+      title: menuTitle
 
       // Escape closes the menu through its bar entry, as a click on the title does. Closed
       // on its own while the pointer rests on the title, the menu would still count as
@@ -63,59 +66,53 @@ MenuBar {
         onActivated: bar.closeThroughEntry(menu)
       }
 
+      // One row per entry, in order; each row makes the one item or separator it stands
+      // for, the menu's contents following the rows as they come and go.
       Instantiator {
-        model: menu && menu.listsWindows ? bar.app.openWindows : []
-        delegate: AppMenuItem {
-          required property var modelData
-          text: modelData.title
-          onTriggered: bar.app.bringToFront(modelData)
+        model: menu.entries
+        delegate: Instantiator {
+          id: row
+          required property int index
+          required property string label
+          required property string shortcut
+          required property bool separator
+          required property int command
+          required property QtObject window
+
+          readonly property Component itemMaker: Component {
+            AppMenuItem {
+              text: row.label
+              shortcutText: row.shortcut
+              onTriggered: row.window ? bar.app.bringToFront(row.window)
+                                      : bar.app.trigger(row.command)
+            }
+          }
+          readonly property Component separatorMaker: Component {
+            MenuSeparator {
+              contentItem: Rectangle {
+                implicitHeight: 1
+                color: PlonStyle.border
+              }
+            }
+          }
+          model: 1
+          delegate: row.separator ? row.separatorMaker : row.itemMaker
+          onObjectAdded: (index, object) => menu.insertItem(row.index, object as Item)
         }
-        onObjectAdded: (index, object) => menu.insertItem(menu.entries.length + index, object)
-        onObjectRemoved: (index, object) => { if (menu) menu.removeItem(object); }
+        onObjectRemoved: (index, object) => menu.takeItem(index)
       }
     }
+    onObjectAdded: (index, object) => bar.insertMenu(index, object as Menu)
   }
-  function closeThroughEntry(menu) {
+
+  function closeThroughEntry(menu: Menu) {
     for (let i = 0; i < bar.count; ++i) {
-      const entry = bar.itemAt(i);
+      const entry = bar.itemAt(i) as MenuBarItem;
       if (entry && entry.menu === menu) {
         entry.triggered();
         return;
       }
     }
     menu.close();
-  }
-
-  Component {
-    id: itemMaker
-    AppMenuItem {}
-  }
-  Component {
-    id: separatorMaker
-    MenuSeparator {
-      contentItem: Rectangle {
-        implicitHeight: 1
-        color: PlonStyle.border
-      }
-    }
-  }
-
-  // Made with parents: objects made without one belong to the script engine, which
-  // collected the menus the first time it ran, leaving the bar with nothing to open.
-  Component.onCompleted: {
-    for (const entry of app.menus) {
-      const menu = menuMaker.createObject(bar, { title: entry.title, entries: entry.items,
-                                                 listsWindows: entry.listsWindows });
-      for (const item of entry.items) {
-        if (item.separator) {
-          menu.addItem(separatorMaker.createObject(menu));
-        } else {
-          const made = itemMaker.createObject(menu, { text: item.title, shortcutText: item.shortcut });
-          made.triggered.connect(() => bar.app.trigger(item.command));
-          menu.addItem(made);
-        }
-      }
-      bar.addMenu(menu);
-    }
   }
 }

@@ -39,7 +39,9 @@ AppDelegate::AppDelegate(Desktop& desktop, QQmlEngine& engine, QSettings& settin
                          QObject* parent)
     : QObject(parent), m_desktop(desktop), m_engine(engine), m_workbench(desktop),
       m_workspaceFrame(settings, workspaceFrameName()), m_snapping(settings),
-      m_version(std::move(version)), m_menus(appMenus(ToolDescriptor::name)) {
+      m_version(std::move(version)), m_menus(appMenus(ToolDescriptor::name)), m_menuModel(m_menus) {
+    connect(this, &AppDelegate::openWindowsChanged, this,
+            [this] { m_menuModel.setWindows(windowsOnScreen()); });
     m_frameSaver.setSingleShot(true);
     m_frameSaver.setInterval(frameSaveDelayMs);
     connect(&m_frameSaver, &QTimer::timeout, this, &AppDelegate::saveWorkspaceFrame);
@@ -75,9 +77,16 @@ QVariantList AppDelegate::menus() const {
 
 QVariantList AppDelegate::openWindows() const {
     QVariantList list;
+    for (QWindow* window : windowsOnScreen())
+        list.append(QVariant::fromValue(static_cast<QObject*>(window)));
+    return list;
+}
+
+QList<QWindow*> AppDelegate::windowsOnScreen() const {
+    QList<QWindow*> list;
     for (QQuickWindow* window : {m_welcome.get(), m_main.get(), m_about.get()})
         if (window && window->isVisible())
-            list.append(QVariant::fromValue(static_cast<QObject*>(window)));
+            list.append(window);
     return list;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/desktop/launch_token.h"
+#include "shell/app_menu_model.h"
 #include "shell/app_menus.h"
 #include "shell/snapping_setting.h"
 #include "shell/welcome_state.h"
@@ -45,6 +46,7 @@ class AppDelegate : public QObject {
     Q_PROPERTY(QString filesStayLocal READ filesStayLocal CONSTANT)
     Q_PROPERTY(QString moreSoftware READ moreSoftware CONSTANT)
     Q_PROPERTY(QVariantList menus READ menus CONSTANT)
+    Q_PROPERTY(AppMenuModel* menuModel READ menuModel CONSTANT)
     Q_PROPERTY(QVariantList openWindows READ openWindows NOTIFY openWindowsChanged)
 
 public:
@@ -72,6 +74,8 @@ public:
     // The about card's link text after the site's name.
     static QString moreSoftware();
     QVariantList menus() const;
+    // The menu bar's menus, their Window menu following the windows on screen.
+    AppMenuModel* menuModel() { return &m_menuModel; }
     // The windows on screen, in a fixed order: welcome, workspace, about.
     QVariantList openWindows() const;
 
@@ -138,6 +142,7 @@ private:
     void closeRequested(QQuickWindow* window);
     void sendToFocusedItem(const char* method);
     bool anyWindowVisible(bool countMinimised) const;
+    QList<QWindow*> windowsOnScreen() const;
     void saveWorkspaceFrame();
 
     Desktop& m_desktop;
@@ -148,6 +153,7 @@ private:
     SnappingSetting m_snapping;
     QString m_version;
     std::vector<AppMenu> m_menus;
+    AppMenuModel m_menuModel;
     // After the Workbench, so that the views that show it go first.
     std::unique_ptr<QQuickWindow> m_main;
     std::unique_ptr<QQuickWindow> m_about;
