@@ -7,6 +7,7 @@
 #include "support/qt/held_operation.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
+#include "support/qt/warnings_caught.h"
 #include "tool/tool_view.h"
 
 #include <QCoreApplication>
@@ -174,9 +175,15 @@ TEST_F(ShellViewsTest, WorkspaceHeaderIs66HighAtAnySizeAndItsLogoOpensAbout) {
 TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows) {
     app->willFinishLaunching();
     app->didFinishLaunching();
-    app->showMain();
+    {
+        // The bar is declared whole: nothing it makes is left outside the scene.
+        const WarningsCaught warnings;
+        app->showMain();
+        EXPECT_EQ(warnings.lines(), QStringList()) << "while the workspace opened";
+    }
     QQuickItem* bar = item(app->mainWindow(), "appMenuBar");
-    // The menus outlive the script engine's collection of what it owns.
+    // The menus and their entries outlive the script engine's collection of what it owns:
+    // each has an owner.
     qmlEngine(bar)->collectGarbage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList titles;
@@ -184,6 +191,10 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     for (qsizetype i = 0; i < menus.count(); ++i) {
         ASSERT_NE(menus.at(i), nullptr) << "menu " << i;
         titles << QQmlProperty::read(menus.at(i), "title").toString();
+        EXPECT_NE(menus.at(i)->parent(), nullptr) << "menu " << i;
+        const QQmlListReference entries(menus.at(i), "contentData");
+        for (qsizetype e = 0; e < entries.count(); ++e)
+            EXPECT_NE(entries.at(e)->parent(), nullptr) << "menu " << i << ", entry " << e;
     }
     EXPECT_EQ(titles, (QStringList{"PlonTrim", "File", "Edit", "Window"}));
 
@@ -210,6 +221,18 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     QTest::keyClick(app->mainWindow(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menus.at(0)->property("visible").toBool(); }));
 
+    // An entry chosen after the collection still asks for its command: About opens.
+    click(app->mainWindow(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.at(0)->property("visible").toBool(); }));
+    QQuickItem* aboutEntry = nullptr;
+    QMetaObject::invokeMethod(menus.at(0), "itemAt", Q_RETURN_ARG(QQuickItem*, aboutEntry),
+                              Q_ARG(int, 0));
+    ASSERT_NE(aboutEntry, nullptr);
+    EXPECT_EQ(aboutEntry->property("text").toString(), "About PlonTrim");
+    click(app->mainWindow(), aboutEntry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->aboutWindow() && app->aboutWindow()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menus.at(0)->property("visible").toBool(); }));
+
     app->showAbout();
     QStringList open;
     for (const QVariant& window : app->openWindows())
@@ -234,6 +257,42 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     }));
     EXPECT_EQ(entries, (QStringList{"Minimize", "PlonTrim", "Welcome Screen", "---", "PlonTrim",
                                     "About PlonTrim"}));
+
+    // A window that goes away leaves the list, the menu's own entries staying.
+    app->aboutWindow()->hide();
+    const auto windowMenuTexts = [&] {
+        QStringList texts;
+        const int count = windowMenu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(windowMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                      Q_ARG(int, i));
+            texts << (entry && entry->inherits("QQuickMenuSeparator")
+                          ? QString("---")
+                          : (entry ? entry->property("text").toString() : QString()));
+        }
+        return texts;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowMenuTexts().size() == 5; }));
+    EXPECT_EQ(windowMenuTexts(),
+              (QStringList{"Minimize", "PlonTrim", "Welcome Screen", "---", "PlonTrim"}));
+    // Back in the list, its entry brings the window it names forward.
+    app->showAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->aboutWindow()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowMenuTexts().size() == 6; }));
+    QQuickItem* windowTitle = nullptr;
+    QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, windowTitle), Q_ARG(int, 3));
+    ASSERT_NE(windowTitle, nullptr);
+    click(app->mainWindow(), windowTitle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowMenu->property("visible").toBool(); }));
+    shoot(app->mainWindow(), "shell_window_menu_open");
+    QQuickItem* workspaceEntry = nullptr;
+    QMetaObject::invokeMethod(windowMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, workspaceEntry),
+                              Q_ARG(int, 4));
+    ASSERT_NE(workspaceEntry, nullptr);
+    EXPECT_EQ(workspaceEntry->property("text").toString(), "PlonTrim");
+    click(app->mainWindow(), workspaceEntry);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->isActive(); }));
 }
 
 TEST_F(ShellViewsTest, WorkspaceDropsOpenClipsAndAreRefusedWhileWorkRuns) {
