@@ -185,7 +185,8 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
         for (const QString& line : warnings.lines())
             if (line.startsWith("QQmlComponent") || line.contains("qrc:/qt-project.org/imports/"))
                 fromQml << line;
-        EXPECT_EQ(fromQml, QStringList()) << "while the workspace opened";
+        EXPECT_TRUE(fromQml.isEmpty()) << "while the workspace opened:\n"
+                                       << fromQml.join('\n').toStdString();
     }
     QQuickItem* bar = item(app->mainWindow(), "appMenuBar");
     // The menus and their entries outlive the script engine's collection of what it owns:
