@@ -4,10 +4,16 @@
 #include "engine/keyframe_scan.h"
 
 #include "platform/base/cancellation.h"
+#include "platform/media/bitstream/h264_clean_start.h"
 #include "platform/media/input/keyframe_index.h"
 #include "platform/media/input/sample_reader.h"
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 #include <algorithm>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -31,13 +37,24 @@ public:
         if (!time.isNumeric() || time < m_range.start || !(time < m_range.end()))
             return;
         m_frames.push_back(time);
-        if (!sample.key || (!m_times.empty() && m_times.back() == time))
+        if (!sample.key || (!m_keys.empty() && m_keys.back().time == time))
             return;
-        m_times.push_back(time);
+        m_keys.push_back({time, sample.position, sample.size});
+    }
+
+    // Leaves out the key samples after the first at which `startsClean` says a copy cannot
+    // start. The first stays whatever it is: nothing before it starts any cleaner.
+    template <typename Check> void keepCleanStarts(Check startsClean) {
+        if (m_keys.size() > 1)
+            m_keys.erase(std::remove_if(m_keys.begin() + 1, m_keys.end(),
+                                        [&](const KeySample& key) { return !startsClean(key); }),
+                         m_keys.end());
     }
 
     // Samples come in storage (decode) order, which need not be presentation order.
     KeyframeScan sorted(bool usedIndex) && {
+        for (const KeySample& key : m_keys)
+            m_times.push_back(key.time);
         std::stable_sort(m_times.begin(), m_times.end());
         std::sort(m_frames.begin(), m_frames.end());
         // A time stored twice (a damaged file) is still one place to cut.
@@ -45,13 +62,60 @@ public:
         return {std::move(m_times), std::move(m_frames), usedIndex, std::move(m_configurations)};
     }
 
+    struct KeySample {
+        CMTime time;
+        int64_t position; // in the file; -1 when unknown
+        int64_t size;
+    };
+
 private:
     CMTimeRange m_range;
+    std::vector<KeySample> m_keys;
     std::vector<uint8_t> m_firstConfiguration;
     std::vector<std::vector<uint8_t>> m_configurations;
     std::vector<CMTime> m_times;
     std::vector<CMTime> m_frames;
 };
+
+// The length size of an H.264 track's NAL units, from its avcC record; 0 for other tracks.
+int h264LengthSize(const AssetTrack& track) {
+    if (track.formatDescriptions.empty())
+        return 0;
+    const FormatDescriptionContent content = track.formatDescriptions.front().content();
+    const std::vector<uint8_t>& avcc = content.configuration;
+    if (content.codecId != AV_CODEC_ID_H264 || avcc.size() < 7 || avcc[0] != 1)
+        return 0;
+    return (avcc[4] & 3) + 1;
+}
+
+// An H.264 track may mark pictures that only begin a gradual refresh as sync samples; a
+// copy cut there would show damage, so they are no keyframes. The first bytes of each
+// key sample tell; a sample that cannot be read or told stays a keyframe.
+void keepCleanH264Starts(KeyframeList& list, const std::filesystem::path& url,
+                         const AssetTrack& track, const std::stop_token& stop) {
+    const int lengthSize = h264LengthSize(track);
+    if (lengthSize == 0)
+        return;
+    std::ifstream file(url, std::ios::binary);
+    if (!file)
+        return;
+    // Parameter sets and SEI messages come before the first slice; in a key sample that
+    // starts a refresh they are short.
+    constexpr int64_t prefix = 512;
+    std::vector<uint8_t> bytes;
+    list.keepCleanStarts([&](const KeyframeList::KeySample& key) {
+        throwIfCancelled(stop);
+        if (key.position < 0 || key.size <= 0)
+            return true;
+        bytes.resize(static_cast<size_t>(std::min(key.size, prefix)));
+        file.clear();
+        file.seekg(key.position);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!file)
+            return true;
+        return h264StartOf(bytes, lengthSize) != H264Start::Gradual;
+    });
+}
 
 } // namespace
 
@@ -70,6 +134,7 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
         if (samples) {
             for (const StoredSample& sample : *samples)
                 list.add(sample);
+            keepCleanH264Starts(list, current->url(), track, stop);
             return std::move(list).sorted(true);
         }
         // The index path may have left the demuxer anywhere: start again from the file,
@@ -86,5 +151,6 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
             break;
         list.add(*sample);
     }
+    keepCleanH264Starts(list, current->url(), track, stop);
     return std::move(list).sorted(false);
 }

@@ -311,6 +311,46 @@ TEST(ExportCommand, ExactCutsAtFramesOrSaysWhyTheySnap) {
     EXPECT_TRUE(fs::exists(snapped));
 }
 
+// An encoder's gradual refresh marks P pictures that only begin a refresh as sync samples;
+// decoded from one, the pictures up to the next refresh come out damaged or not at all. A
+// copy snaps to the picture that starts clean, an exact cut decodes from it.
+TEST(ExportCommand, AGradualRefreshIsCutOnlyWhereItDecodesClean) {
+    const fs::path folder = scratchDirectory("export_command_refresh");
+    const struct {
+        const char* what;
+        std::vector<std::string> mode;
+        const char* start;
+        const char* end;
+        const char* clip;
+        size_t frames;
+    } cases[] = {
+        {"a copy", {}, "2.2", "3", "clip 1: 0:00.00 – 0:04.00\n", 120},
+        {"an exact cut after two refreshes", {"--exact"}, "2.2", "3.5",
+         "clip 1: 0:02.20 – 0:03.50\n", 39},
+        {"an exact cut within the first refresh", {"--exact"}, "1.3", "1.6",
+         "clip 1: 0:01.30 – 0:01.60\n", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path written = folder / (std::string(c.what) + ".mp4");
+        std::vector<std::string> arguments{"export"};
+        arguments.insert(arguments.end(), c.mode.begin(), c.mode.end());
+        arguments.insert(arguments.end(),
+                         {"--out", written.string(), "--in",
+                          fixture("h264_intra_refresh.mp4").string(), "--start", c.start, "--end",
+                          c.end});
+        std::ostringstream out, err;
+        ASSERT_EQ(runCommandLine(arguments, out, err), 0) << err.str();
+        EXPECT_EQ(err.str().find(c.clip), 0u) << err.str();
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(written), "");
+        const media_probe::File probed = media_probe::probe(written);
+        EXPECT_EQ(probed.packetsOf(probed.streamOf(AVMEDIA_TYPE_VIDEO)).size(), c.frames);
+        const media_probe::Decoded decoded = media_probe::decodeVideo(written);
+        EXPECT_EQ(decoded.frames, static_cast<int>(c.frames));
+        EXPECT_EQ(decoded.errors, 0);
+    }
+}
+
 TEST(ExportCommand, RefusesIncompatibleClipsWithoutReencoding) {
     const fs::path folder = scratchDirectory("export_command_incompatible");
     std::ostringstream out, err;

@@ -46,6 +46,7 @@ TEST(KeyframeScan, IndexAndEverySampleGiveIdenticalListsOnEveryFixture) {
         // Its second edit's decode times start over below the first's: no seek finds its samples.
         {"two_edits.mp4", false},
         {"still_end.mp4", true},
+        {"h264_intra_refresh.mp4", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -86,6 +87,32 @@ TEST(KeyframeScan, LeadInKeySampleMarkedDiscardIsNoKeyframe) {
     EXPECT_LT(indexed->front().presentationTime, CMTime::zero());
     for (size_t i = 1; i < indexed->size(); ++i)
         EXPECT_FALSE((*indexed)[i].discard);
+}
+
+// A sync sample where a gradual refresh only begins is no place to start a copy: the first
+// picture stays (nothing before it starts cleaner), the others go. An open GOP's I pictures,
+// which the copy turns into IDR pictures, stay keyframes.
+TEST(KeyframeScan, SyncSamplesThatOnlyBeginARefreshAreNoKeyframes) {
+    const struct {
+        const char* file;
+        std::vector<double> keyframes;
+    } cases[] = {
+        {"h264_intra_refresh.mp4", {0}},
+        {"h264_open_gop.mp4", {0, 1.5, 3, 4.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Asset asset = Asset::open(fixture(c.file));
+        const AssetTrack& track = asset.videoTracks()[0];
+        for (KeyframeRead how : {KeyframeRead::EverySample, KeyframeRead::Indexed})
+            EXPECT_EQ(seconds(scanKeyframes(Asset::open(fixture(c.file)), track, how, {}).times),
+                      c.keyframes);
+    }
+    // The file marks more than its first picture as sync samples.
+    Asset asset = Asset::open(fixture("h264_intra_refresh.mp4"));
+    const auto marked = readIndexedKeySamples(asset, asset.videoTracks()[0], [] {});
+    ASSERT_TRUE(marked);
+    EXPECT_GE(marked->size(), 3u);
 }
 
 // Every frame shown is listed, with its stored time, key or not; what the edit list hides

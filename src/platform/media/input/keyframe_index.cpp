@@ -192,7 +192,7 @@ std::optional<std::vector<StoredSample>> readIndexed(const Asset& asset, const A
             samples.push_back({timeFromStream(packet->pts, stream->time_base),
                                timeFromStream(packet->dts, stream->time_base), key,
                                (packet->flags & AV_PKT_FLAG_DISCARD) != 0, packet->pos,
-                               std::move(configuration)});
+                               packet->size, std::move(configuration)});
             keysRead += key;
         }
     }

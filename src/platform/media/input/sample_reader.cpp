@@ -43,6 +43,7 @@ std::optional<StoredSample> SampleReader::next() {
                             (m_packet->flags & AV_PKT_FLAG_KEY) != 0,
                             (m_packet->flags & AV_PKT_FLAG_DISCARD) != 0,
                             m_packet->pos,
+                            m_packet->size,
                             newConfigurationOf(*m_packet)};
     }
 }

@@ -17,6 +17,7 @@ struct StoredSample {
     bool key = false;        // marked as a sync sample
     bool discard = false;    // a lead-in sample before the edit list's start
     int64_t position = -1;   // byte offset in the file, -1 when unknown
+    int64_t size = 0;        // in the file, in bytes
     // The decoder configuration of the sample description that starts applying here, when
     // the track switches descriptions (the demuxer hands it over with the sample); else empty.
     std::vector<uint8_t> newConfiguration;

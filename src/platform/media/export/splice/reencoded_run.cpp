@@ -4,12 +4,14 @@
 #include "platform/media/export/splice/reencoded_run.h"
 
 #include "platform/media/bitstream/h264_avcc.h"
+#include "platform/media/bitstream/h264_clean_start.h"
 #include "platform/media/bitstream/h264_range_start.h"
 #include "platform/media/export/splice/shown_pictures.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -23,8 +25,50 @@ int64_t decodeTime(const AVPacket* packet) {
     return packet->dts != AV_NOPTS_VALUE ? packet->dts : presentationTime(packet);
 }
 
-// Places `source` so that `first` is a sync sample shown at or before `ts`: the demuxer
-// seeks by decode time, which may land on a sync sample shown after it.
+std::span<const uint8_t> bytesOf(const AVPacket* packet) {
+    return {packet->data, static_cast<size_t>(packet->size)};
+}
+
+// Whether decoding can start clean at a sync sample: not at a picture that only begins an
+// encoder's gradual refresh, after which the pictures come out damaged, or not at all.
+bool startsClean(const AVStream* stream, const AVPacket* packet) {
+    const AVCodecParameters& parameters = *stream->codecpar;
+    if (parameters.extradata_size < 7 || parameters.extradata[0] != 1)
+        return true;
+    return h264StartOf(bytesOf(packet), (parameters.extradata[4] & 3) + 1) != H264Start::Gradual;
+}
+
+// Reads the track from its start for the last sync sample shown by `ts` that starts clean,
+// and places `source` so that `first` is that sample. A refresh's sync samples may come
+// every second after one clean start, too many to seek back over one by one.
+bool seekToCleanSyncSampleShownBy(ExportSource& source, int64_t ts, AVPacket* first) {
+    source.seekToStart();
+    std::optional<int64_t> clean;
+    for (Packet packet = makePacket(); source.read(packet.get()); av_packet_unref(packet.get())) {
+        // A sample shown by ts is decoded by then.
+        if (decodeTime(packet.get()) > ts)
+            break;
+        const int64_t pts = presentationTime(packet.get());
+        if ((packet->flags & AV_PKT_FLAG_KEY) != 0 && pts != AV_NOPTS_VALUE && pts <= ts &&
+            startsClean(source.stream(), packet.get()))
+            clean = decodeTime(packet.get());
+    }
+    if (!clean)
+        return false;
+    source.seek(*clean);
+    while (source.read(first)) {
+        const int64_t dts = decodeTime(first);
+        if (dts == *clean && (first->flags & AV_PKT_FLAG_KEY) != 0)
+            return true;
+        av_packet_unref(first);
+        if (dts > *clean)
+            return false;
+    }
+    return false;
+}
+
+// Places `source` so that `first` is a sync sample shown at or before `ts` that starts
+// clean: the demuxer seeks by decode time, which may land on a sync sample shown after it.
 bool seekToSyncSampleShownBy(ExportSource& source, int64_t ts, AVPacket* first) {
     int64_t target = ts;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -41,8 +85,12 @@ bool seekToSyncSampleShownBy(ExportSource& source, int64_t ts, AVPacket* first) 
         if (!found)
             return false;
         const int64_t pts = presentationTime(first);
-        if (pts <= ts)
-            return true;
+        if (pts <= ts) {
+            if (startsClean(source.stream(), first))
+                return true;
+            av_packet_unref(first);
+            return seekToCleanSyncSampleShownBy(source, ts, first);
+        }
         const int64_t earlier = std::min(pts, decodeTime(first)) - 1;
         av_packet_unref(first);
         if (earlier >= target && target < ts)
@@ -74,10 +122,6 @@ void rewritten(AVPacket* packet, const std::optional<std::vector<uint8_t>>& byte
     packet->buf = buffer;
     packet->data = buffer->data;
     packet->size = static_cast<int>(bytes->size());
-}
-
-std::span<const uint8_t> bytesOf(const AVPacket* packet) {
-    return {packet->data, static_cast<size_t>(packet->size)};
 }
 
 // An open GOP's I picture leaves the decoder without the pictures its reference marking
