@@ -51,44 +51,9 @@ std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<con
         return std::nullopt;
     Picture picture;
     picture.units = std::move(units.units);
-    for (std::span<const uint8_t> stored : picture.units) {
-        const uint32_t type = h264::nalType(stored[0]);
-        if (type == h264::kSps || type == h264::kPps) {
-            m_sets.add(unescapeRbsp(stored));
-        } else if (type == h264::kNonIdrSlice || type == h264::kIdrSlice) {
-            // The header lies in the first bytes; long lists of weights or operations may
-            // take more.
-            Slice slice{stored, unescapeRbsp(stored, 128), {}};
-            std::optional<SliceHeader> header = h264::parseSliceHeader(slice.rbsp, m_sets);
-            if (!header && slice.rbsp.size() == 128) {
-                slice.rbsp = unescapeRbsp(stored);
-                header = h264::parseSliceHeader(slice.rbsp, m_sets);
-            }
-            // Every slice of a picture carries the same numbering and marking.
-            if (!header || header->fieldPic ||
-                (!picture.slices.empty() &&
-                 (header->frameNum != picture.slices.front().header.frameNum ||
-                  header->nalType != picture.slices.front().header.nalType ||
-                  header->marking != picture.slices.front().header.marking)))
-                return std::nullopt;
-            // The sets as they stand now: one sent between two slices of a picture may
-            // change what the later slices mean, and then the picture is not renumbered.
-            const h264::Pps* pps = m_sets.pps(header->ppsId);
-            const h264::Sps* sps = pps ? m_sets.spsOf(*pps) : nullptr;
-            if (!sps)
-                return std::nullopt;
-            if (picture.slices.empty()) {
-                picture.pps = *pps;
-                picture.sps = *sps;
-            } else if (*pps != picture.pps || *sps != picture.sps) {
-                return std::nullopt;
-            }
-            slice.header = std::move(*header);
-            picture.slices.push_back(std::move(slice));
-        } else if (type >= 2 && type <= 4) {
-            return std::nullopt; // data partitioning
-        }
-    }
+    for (std::span<const uint8_t> stored : picture.units)
+        if (!readUnit(stored, picture))
+            return std::nullopt;
     if (picture.slices.empty())
         return std::nullopt;
     // The numbering runs on the fields of the range's first SPS; another one may only
@@ -96,6 +61,67 @@ std::optional<H264RangeStart::Picture> H264RangeStart::readPicture(std::span<con
     if (m_state == State::Rewriting && picture.sps != m_rangeSps)
         return std::nullopt;
     return picture;
+}
+
+// One NAL unit of a picture: a parameter set is taken in, a slice joins the picture. False
+// when the picture cannot be renumbered.
+bool H264RangeStart::readUnit(std::span<const uint8_t> stored, Picture& picture) {
+    const uint32_t type = h264::nalType(stored[0]);
+    if (type == h264::kSps || type == h264::kPps) {
+        m_sets.add(unescapeRbsp(stored));
+        return true;
+    }
+    if (type == h264::kNonIdrSlice || type == h264::kIdrSlice)
+        return addSlice(stored, picture);
+    return type < 2 || type > 4; // data partitioning
+}
+
+bool H264RangeStart::addSlice(std::span<const uint8_t> stored, Picture& picture) const {
+    std::optional<Slice> slice = readSlice(stored);
+    if (!slice || (!picture.slices.empty() && !sameNumbering(slice->header, picture)))
+        return false;
+    if (!holdsSets(slice->header, picture))
+        return false;
+    picture.slices.push_back(std::move(*slice));
+    return true;
+}
+
+// A progressive slice with its header read.
+std::optional<H264RangeStart::Slice> H264RangeStart::readSlice(std::span<const uint8_t> stored) const {
+    // The header lies in the first bytes; long lists of weights or operations may take more.
+    Slice slice{stored, unescapeRbsp(stored, 128), {}};
+    std::optional<SliceHeader> header = h264::parseSliceHeader(slice.rbsp, m_sets);
+    if (!header && slice.rbsp.size() == 128) {
+        slice.rbsp = unescapeRbsp(stored);
+        header = h264::parseSliceHeader(slice.rbsp, m_sets);
+    }
+    if (!header || header->fieldPic)
+        return std::nullopt;
+    slice.header = std::move(*header);
+    return slice;
+}
+
+// Every slice of a picture carries the same numbering and marking.
+bool H264RangeStart::sameNumbering(const SliceHeader& header, const Picture& picture) {
+    const SliceHeader& first = picture.slices.front().header;
+    return header.frameNum == first.frameNum && header.nalType == first.nalType &&
+           header.marking == first.marking;
+}
+
+// The sets as they stand now: one sent between two slices of a picture may change what
+// the later slices mean, and then the picture is not renumbered. The first slice's are
+// the picture's.
+bool H264RangeStart::holdsSets(const SliceHeader& header, Picture& picture) const {
+    const h264::Pps* pps = m_sets.pps(header.ppsId);
+    const h264::Sps* sps = pps ? m_sets.spsOf(*pps) : nullptr;
+    if (!sps)
+        return false;
+    if (picture.slices.empty()) {
+        picture.pps = *pps;
+        picture.sps = *sps;
+        return true;
+    }
+    return *pps == picture.pps && *sps == picture.sps;
 }
 
 // An I picture that a decoder can start from as an IDR picture, with nothing in its own

@@ -48,6 +48,11 @@ private:
     };
 
     std::optional<Picture> readPicture(std::span<const uint8_t> unit);
+    bool readUnit(std::span<const uint8_t> stored, Picture& picture);
+    bool addSlice(std::span<const uint8_t> stored, Picture& picture) const;
+    std::optional<Slice> readSlice(std::span<const uint8_t> stored) const;
+    static bool sameNumbering(const h264::SliceHeader& header, const Picture& picture);
+    bool holdsSets(const h264::SliceHeader& header, Picture& picture) const;
     bool startsRange(const Picture& picture) const;
     int64_t unwrap(uint32_t frameNum);
     struct Marking {
