@@ -110,7 +110,8 @@ void keepCleanH264Starts(KeyframeList& list, const std::filesystem::path& url,
         bytes.resize(static_cast<size_t>(std::min(key.size, prefix)));
         file.clear();
         file.seekg(key.position);
-        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.read(reinterpret_cast<char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!file)
             return true;
         return h264StartOf(bytes, lengthSize) != H264Start::Gradual;

@@ -33,8 +33,9 @@ struct KeyframeScan {
 // Lists the keyframes of `track` of `asset`, which it takes over: a file is open only
 // once at a time, however large its sample tables. Of an H.264 track's sync samples after
 // the first, those whose first slice is no I slice are left out (an encoder's gradual
-// refresh only begins at them): the first bytes of each sync sample are read for that. Cancellation is checked once per
-// sample read. When the index path fails the file is opened afresh for the full read.
-// Throws MediaError when the file cannot be read, CancellationError when stopped.
+// refresh only begins at them): the first bytes of each are read for that. Cancellation
+// is checked once per sample read. When the index path fails the file is opened afresh
+// for the full read. Throws MediaError when the file cannot be read, CancellationError
+// when stopped.
 KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead how,
                            const std::stop_token& stop);

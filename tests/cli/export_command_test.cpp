@@ -325,20 +325,27 @@ TEST(ExportCommand, AGradualRefreshIsCutOnlyWhereItDecodesClean) {
         size_t frames;
     } cases[] = {
         {"a copy", {}, "2.2", "3", "clip 1: 0:00.00 – 0:04.00\n", 120},
-        {"an exact cut after two refreshes", {"--exact"}, "2.2", "3.5",
-         "clip 1: 0:02.20 – 0:03.50\n", 39},
-        {"an exact cut within the first refresh", {"--exact"}, "1.3", "1.6",
-         "clip 1: 0:01.30 – 0:01.60\n", 9},
+        {"an exact cut after two refreshes",
+         {"--exact"},
+         "2.2",
+         "3.5",
+         "clip 1: 0:02.20 – 0:03.50\n",
+         39},
+        {"an exact cut within the first refresh",
+         {"--exact"},
+         "1.3",
+         "1.6",
+         "clip 1: 0:01.30 – 0:01.60\n",
+         9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path written = folder / (std::string(c.what) + ".mp4");
         std::vector<std::string> arguments{"export"};
         arguments.insert(arguments.end(), c.mode.begin(), c.mode.end());
-        arguments.insert(arguments.end(),
-                         {"--out", written.string(), "--in",
-                          fixture("h264_intra_refresh.mp4").string(), "--start", c.start, "--end",
-                          c.end});
+        arguments.insert(arguments.end(), {"--out", written.string(), "--in",
+                                           fixture("h264_intra_refresh.mp4").string(), "--start",
+                                           c.start, "--end", c.end});
         std::ostringstream out, err;
         ASSERT_EQ(runCommandLine(arguments, out, err), 0) << err.str();
         EXPECT_EQ(err.str().find(c.clip), 0u) << err.str();

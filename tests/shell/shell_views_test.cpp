@@ -59,6 +59,25 @@ protected:
         QTest::qWait(120);
         keepScreenshot(window->grabWindow(), name);
     }
+    // Entry `index` of a menu bar or a menu.
+    static QQuickItem* itemAt(QObject* container, int index) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(container, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                  Q_ARG(int, index));
+        return entry;
+    }
+    // A menu's entries by their words, a separator as "---".
+    static QStringList entryTexts(QObject* menu) {
+        QStringList texts;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = itemAt(menu, i);
+            texts << (entry && entry->inherits("QQuickMenuSeparator")
+                          ? QString("---")
+                          : (entry ? entry->property("text").toString() : QString()));
+        }
+        return texts;
+    }
     static void exposed(QQuickWindow* window) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->requestActivate();
@@ -231,13 +250,12 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     // An entry chosen after the collection still asks for its command: About opens.
     click(app->mainWindow(), first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return menus.at(0)->property("visible").toBool(); }));
-    QQuickItem* aboutEntry = nullptr;
-    QMetaObject::invokeMethod(menus.at(0), "itemAt", Q_RETURN_ARG(QQuickItem*, aboutEntry),
-                              Q_ARG(int, 0));
+    QQuickItem* aboutEntry = itemAt(menus.at(0), 0);
     ASSERT_NE(aboutEntry, nullptr);
     EXPECT_EQ(aboutEntry->property("text").toString(), "About PlonTrim");
     click(app->mainWindow(), aboutEntry);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->aboutWindow() && app->aboutWindow()->isVisible(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->aboutWindow() && app->aboutWindow()->isVisible(); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menus.at(0)->property("visible").toBool(); }));
 
     app->showAbout();
@@ -248,54 +266,25 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
 
     // The Window menu: its items, a separator, then the windows on screen.
     QObject* windowMenu = menus.at(3);
-    QStringList entries;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        entries.clear();
-        const int count = windowMenu->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(windowMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
-                                      Q_ARG(int, i));
-            entries << (entry && entry->inherits("QQuickMenuSeparator")
-                            ? QString("---")
-                            : (entry ? entry->property("text").toString() : QString()));
-        }
-        return entries.size() == 6;
-    }));
-    EXPECT_EQ(entries, (QStringList{"Minimize", "PlonTrim", "Welcome Screen", "---", "PlonTrim",
-                                    "About PlonTrim"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entryTexts(windowMenu).size() == 6; }));
+    EXPECT_EQ(entryTexts(windowMenu), (QStringList{"Minimize", "PlonTrim", "Welcome Screen", "---",
+                                                   "PlonTrim", "About PlonTrim"}));
 
     // A window that goes away leaves the list, the menu's own entries staying.
     app->aboutWindow()->hide();
-    const auto windowMenuTexts = [&] {
-        QStringList texts;
-        const int count = windowMenu->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(windowMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
-                                      Q_ARG(int, i));
-            texts << (entry && entry->inherits("QQuickMenuSeparator")
-                          ? QString("---")
-                          : (entry ? entry->property("text").toString() : QString()));
-        }
-        return texts;
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowMenuTexts().size() == 5; }));
-    EXPECT_EQ(windowMenuTexts(),
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entryTexts(windowMenu).size() == 5; }));
+    EXPECT_EQ(entryTexts(windowMenu),
               (QStringList{"Minimize", "PlonTrim", "Welcome Screen", "---", "PlonTrim"}));
     // Back in the list, its entry brings the window it names forward.
     app->showAbout();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->aboutWindow()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowMenuTexts().size() == 6; }));
-    QQuickItem* windowTitle = nullptr;
-    QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, windowTitle), Q_ARG(int, 3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entryTexts(windowMenu).size() == 6; }));
+    QQuickItem* windowTitle = itemAt(bar, 3);
     ASSERT_NE(windowTitle, nullptr);
     click(app->mainWindow(), windowTitle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowMenu->property("visible").toBool(); }));
     shoot(app->mainWindow(), "shell_window_menu_open");
-    QQuickItem* workspaceEntry = nullptr;
-    QMetaObject::invokeMethod(windowMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, workspaceEntry),
-                              Q_ARG(int, 4));
+    QQuickItem* workspaceEntry = itemAt(windowMenu, 4);
     ASSERT_NE(workspaceEntry, nullptr);
     EXPECT_EQ(workspaceEntry->property("text").toString(), "PlonTrim");
     click(app->mainWindow(), workspaceEntry);

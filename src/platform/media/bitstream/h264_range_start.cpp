@@ -87,7 +87,8 @@ bool H264RangeStart::addSlice(std::span<const uint8_t> stored, Picture& picture)
 }
 
 // A progressive slice with its header read.
-std::optional<H264RangeStart::Slice> H264RangeStart::readSlice(std::span<const uint8_t> stored) const {
+std::optional<H264RangeStart::Slice>
+H264RangeStart::readSlice(std::span<const uint8_t> stored) const {
     // The header lies in the first bytes; long lists of weights or operations may take more.
     Slice slice{stored, unescapeRbsp(stored, 128), {}};
     std::optional<SliceHeader> header = h264::parseSliceHeader(slice.rbsp, m_sets);

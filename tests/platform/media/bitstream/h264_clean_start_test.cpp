@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, H264StartTest,
     ::testing::Values(
         StartCase{"an IDR picture", {0, 0, 0, 2, 0x65, 0x88}, 4, H264Start::Clean},
-        StartCase{"an I picture that is no IDR picture", {0, 0, 0, 2, 0x41, 0xB8}, 4,
-                  H264Start::Clean},
+        StartCase{
+            "an I picture that is no IDR picture", {0, 0, 0, 2, 0x41, 0xB8}, 4, H264Start::Clean},
         StartCase{"an all-I picture", {0, 0, 0, 2, 0x41, 0x88}, 4, H264Start::Clean},
         StartCase{"an SI slice", {0, 0, 0, 2, 0x41, 0x96}, 4, H264Start::Clean},
         StartCase{"a P picture", {0, 0, 0, 2, 0x41, 0xE0}, 4, H264Start::Gradual},
@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 0, 9, 0x06, 0x05, 0x10},
                   4,
                   H264Start::Unknown},
-        StartCase{"a length field cut short", {0, 0, 0, 2, 0x09, 0xF0, 0, 0}, 4,
-                  H264Start::Unknown},
-        StartCase{"a slice header cut short before its type", {0, 0, 0, 1, 0x41}, 4,
-                  H264Start::Unknown},
+        StartCase{
+            "a length field cut short", {0, 0, 0, 2, 0x09, 0xF0, 0, 0}, 4, H264Start::Unknown},
+        StartCase{
+            "a slice header cut short before its type", {0, 0, 0, 1, 0x41}, 4, H264Start::Unknown},
         // A first_mb_in_slice of 22 leading zeros puts 00 00 02 and 00 00 03 in the payload,
         // each stored with an emulation prevention byte; the I slice's type follows them.
         StartCase{"escaped zeros are read past",
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"no slice at all", {0, 0, 0, 2, 0x09, 0xF0}, 4, H264Start::Unknown},
         StartCase{"an empty sample", {}, 4, H264Start::Unknown},
         StartCase{"a zero length", {0, 0, 0, 0, 0x41, 0xE0}, 4, H264Start::Unknown},
-        StartCase{"no length size outside one to four bytes", {0, 2, 0x41, 0xE0}, 0,
-                  H264Start::Unknown}),
+        StartCase{
+            "no length size outside one to four bytes", {0, 2, 0x41, 0xE0}, 0, H264Start::Unknown}),
     NameFromWhat());
 
 } // namespace
