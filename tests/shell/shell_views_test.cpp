@@ -196,8 +196,7 @@ TEST_F(ShellViewsTest, MenuBarHoldsTheFourMenusAndTheWindowMenuListsOpenWindows)
     app->didFinishLaunching();
     {
         // The bar is declared whole: nothing it makes is left outside the scene. Only QML's
-        // own warnings count: the shader cache, shared by the tests that run at once,
-        // may complain of a file another test is writing.
+        // own warnings count; the graphics stack's (shaders, drivers) are not the views'.
         const WarningsCaught warnings;
         app->showMain();
         QStringList fromQml;
