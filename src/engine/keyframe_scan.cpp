@@ -4,6 +4,7 @@
 #include "engine/keyframe_scan.h"
 
 #include "platform/base/cancellation.h"
+#include "platform/base/file_descriptor.h"
 #include "platform/media/bitstream/h264_clean_start.h"
 #include "platform/media/input/keyframe_index.h"
 #include "platform/media/input/sample_reader.h"
@@ -13,8 +14,9 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -96,11 +98,11 @@ void keepCleanH264Starts(KeyframeList& list, const std::filesystem::path& url,
     const int lengthSize = h264LengthSize(track);
     if (lengthSize == 0)
         return;
-    std::ifstream file(url, std::ios::binary);
-    if (!file)
+    const FileDescriptor file(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen())
         return;
     // Parameter sets and SEI messages come before the first slice; in a key sample that
-    // starts a refresh they are short.
+    // starts a refresh they are short. One read of that much, not a buffer's worth.
     constexpr int64_t prefix = 512;
     std::vector<uint8_t> bytes;
     list.keepCleanStarts([&](const KeyframeList::KeySample& key) {
@@ -108,11 +110,8 @@ void keepCleanH264Starts(KeyframeList& list, const std::filesystem::path& url,
         if (key.position < 0 || key.size <= 0)
             return true;
         bytes.resize(static_cast<size_t>(std::min(key.size, prefix)));
-        file.clear();
-        file.seekg(key.position);
-        file.read(reinterpret_cast<char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!file)
+        if (::pread(file.get(), bytes.data(), bytes.size(), key.position) !=
+            static_cast<ssize_t>(bytes.size()))
             return true;
         return h264StartOf(bytes, lengthSize) != H264Start::Gradual;
     });
