@@ -4,19 +4,12 @@
 #include "engine/keyframe_scan.h"
 
 #include "platform/base/cancellation.h"
-#include "platform/base/file_descriptor.h"
-#include "platform/media/bitstream/h264_clean_start.h"
+#include "platform/media/input/clean_start_check.h"
 #include "platform/media/input/keyframe_index.h"
 #include "platform/media/input/sample_reader.h"
 
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
-
 #include <algorithm>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -79,41 +72,14 @@ private:
     std::vector<CMTime> m_frames;
 };
 
-// The length size of an H.264 track's NAL units, from its avcC record; 0 for other tracks.
-int h264LengthSize(const AssetTrack& track) {
-    if (track.formatDescriptions.empty())
-        return 0;
-    const FormatDescriptionContent content = track.formatDescriptions.front().content();
-    const std::vector<uint8_t>& avcc = content.configuration;
-    if (content.codecId != AV_CODEC_ID_H264 || avcc.size() < 7 || avcc[0] != 1)
-        return 0;
-    return (avcc[4] & 3) + 1;
-}
-
-// An H.264 track may mark pictures that only begin a gradual refresh as sync samples; a
-// copy cut there would show damage, so they are no keyframes. The first bytes of each
-// key sample tell; a sample that cannot be read or told stays a keyframe.
-void keepCleanH264Starts(KeyframeList& list, const std::filesystem::path& url,
-                         const AssetTrack& track, const std::stop_token& stop) {
-    const int lengthSize = h264LengthSize(track);
-    if (lengthSize == 0)
-        return;
-    const FileDescriptor file(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen())
-        return;
-    // Parameter sets and SEI messages come before the first slice; in a key sample that
-    // starts a refresh they are short. One read of that much, not a buffer's worth.
-    constexpr int64_t prefix = 512;
-    std::vector<uint8_t> bytes;
+// Sync samples where an encoder's gradual refresh only begins are no keyframes: a copy
+// cut there would show damage.
+void keepCleanStarts(KeyframeList& list, const std::filesystem::path& url, const AssetTrack& track,
+                     const std::stop_token& stop) {
+    CleanStartCheck check(url, track);
     list.keepCleanStarts([&](const KeyframeList::KeySample& key) {
         throwIfCancelled(stop);
-        if (key.position < 0 || key.size <= 0)
-            return true;
-        bytes.resize(static_cast<size_t>(std::min(key.size, prefix)));
-        if (::pread(file.get(), bytes.data(), bytes.size(), key.position) !=
-            static_cast<ssize_t>(bytes.size()))
-            return true;
-        return h264StartOf(bytes, lengthSize) != H264Start::Gradual;
+        return check.startsClean(key.position, key.size);
     });
 }
 
@@ -134,7 +100,7 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
         if (samples) {
             for (const StoredSample& sample : *samples)
                 list.add(sample);
-            keepCleanH264Starts(list, current->url(), track, stop);
+            keepCleanStarts(list, current->url(), track, stop);
             return std::move(list).sorted(true);
         }
         // The index path may have left the demuxer anywhere: start again from the file,
@@ -151,6 +117,6 @@ KeyframeScan scanKeyframes(Asset asset, const AssetTrack& track, KeyframeRead ho
             break;
         list.add(*sample);
     }
-    keepCleanH264Starts(list, current->url(), track, stop);
+    keepCleanStarts(list, current->url(), track, stop);
     return std::move(list).sorted(false);
 }
