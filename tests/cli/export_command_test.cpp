@@ -597,10 +597,11 @@ TEST(ExportCommand, AKillAtAnyMomentLeavesNothingButCompleteExports) {
                 } else {
                     // Named files were left while they were written: proof that the
                     // checks below would see a leftover.
-                    if (named && momentName != "installing" && momentName != "installed")
+                    if (named && momentName != "installing" && momentName != "installed") {
                         EXPECT_NE(everythingIn(places.temporary).size() +
                                       everythingIn(outputs).size(),
                                   0u);
+                    }
                     EXPECT_EQ(places.startAgain(source, named).exitCode, 0);
                     EXPECT_EQ(everythingIn(places.temporary), std::vector<std::string>{});
                     EXPECT_EQ(everythingIn(places.runtime),
