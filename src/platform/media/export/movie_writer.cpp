@@ -180,6 +180,8 @@ AVStream* MovieWriter::addEncodedStream(const AVCodecContext* encoder) {
     if (stream == nullptr)
         throw MediaError(outputFileContext, AVERROR(ENOMEM));
     checkAv(avcodec_parameters_from_context(stream->codecpar, encoder), outputFileContext);
+    if (encoder->codec_id == AV_CODEC_ID_HEVC)
+        stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     stream->time_base = encoder->time_base;
     return stream;
 }

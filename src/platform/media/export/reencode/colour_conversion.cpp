@@ -3,57 +3,42 @@
 
 #include "platform/media/export/reencode/colour_conversion.h"
 
-#include "platform/media/av/media_error.h"
-
-#include <cerrno>
-#include <cstdlib>
 #include <initializer_list>
-#include <string>
 
 extern "C" {
-#include <libavutil/error.h>
 #include <libavutil/pixfmt.h>
 }
-
-#include <zimg.h>
 
 namespace {
 
 constexpr int hdRows = 720;
-constexpr size_t scratchAlignment = 64;
-
-[[noreturn]] void throwZimgError() {
-    char message[256] = {};
-    zimg_get_last_error(message, sizeof message);
-    throw MediaError(std::string("Couldn’t convert a picture’s colours: ") + message,
-                     AVERROR_EXTERNAL);
-}
-
-// zimg numbers colours as H.273 does, like the media library.
-zimg_image_format imageFormat(int width, int height, const VideoColour& colour) {
-    zimg_image_format format;
-    zimg_image_format_default(&format, ZIMG_API_VERSION);
-    format.width = static_cast<unsigned>(width);
-    format.height = static_cast<unsigned>(height);
-    format.pixel_type = ZIMG_PIXEL_BYTE;
-    format.subsample_w = 1;
-    format.subsample_h = 1;
-    format.color_family = ZIMG_COLOR_YUV;
-    format.matrix_coefficients = static_cast<zimg_matrix_coefficients_e>(colour.matrix);
-    format.transfer_characteristics = static_cast<zimg_transfer_characteristics_e>(colour.transfer);
-    format.color_primaries = static_cast<zimg_color_primaries_e>(colour.primaries);
-    format.depth = 8;
-    format.pixel_range = ZIMG_RANGE_LIMITED;
-    // Where the renderer's scaler puts 4:2:0 chroma: between two rows, at the left column.
-    format.chroma_location = ZIMG_CHROMA_LEFT;
-    return format;
-}
 
 bool oneOf(int value, std::initializer_list<int> allowed) {
     for (int one : allowed)
         if (value == one)
             return true;
     return false;
+}
+
+// Primaries and transfers share these numbers; a matrix of 0 is RGB, and said.
+bool unsaid(int value) {
+    return oneOf(value, {AVCOL_PRI_UNSPECIFIED, AVCOL_PRI_RESERVED, AVCOL_PRI_RESERVED0});
+}
+
+bool unsaidMatrix(int value) {
+    return value == AVCOL_SPC_UNSPECIFIED || value == AVCOL_SPC_RESERVED;
+}
+
+bool convertibleMatrixAndPrimaries(const VideoColour& colour) {
+    return oneOf(colour.matrix,
+                 {AVCOL_SPC_BT709, AVCOL_SPC_BT470BG, AVCOL_SPC_SMPTE170M, AVCOL_SPC_BT2020_NCL}) &&
+           oneOf(colour.primaries,
+                 {AVCOL_PRI_BT709, AVCOL_PRI_BT470BG, AVCOL_PRI_SMPTE170M, AVCOL_PRI_BT2020});
+}
+
+bool sdrTransfer(int transfer) {
+    return oneOf(transfer, {AVCOL_TRC_BT709, AVCOL_TRC_SMPTE170M, AVCOL_TRC_BT2020_10,
+                            AVCOL_TRC_BT2020_12, AVCOL_TRC_IEC61966_2_1});
 }
 
 } // namespace
@@ -63,68 +48,44 @@ VideoColour outputColourFor(int height) {
             height >= hdRows ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M};
 }
 
+VideoColour hdrOutputColour(int transfer) {
+    return {AVCOL_PRI_BT2020, transfer, AVCOL_SPC_BT2020_NCL};
+}
+
+bool hdrTransfer(int transfer) {
+    return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
+}
+
 VideoColour pictureColour(const AVFrame& picture, int storedHeight, const VideoColour& output) {
     VideoColour colour{picture.color_primaries, picture.color_trc, picture.colorspace};
-    if (colour.matrix == AVCOL_SPC_UNSPECIFIED || colour.matrix == AVCOL_SPC_RESERVED)
-        colour.matrix = storedHeight >= hdRows ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-    if (colour.primaries == AVCOL_PRI_UNSPECIFIED || colour.primaries == AVCOL_PRI_RESERVED ||
-        colour.primaries == AVCOL_PRI_RESERVED0)
-        colour.primaries = output.primaries;
-    if (colour.transfer == AVCOL_TRC_UNSPECIFIED || colour.transfer == AVCOL_TRC_RESERVED ||
-        colour.transfer == AVCOL_TRC_RESERVED0)
+    if (unsaid(colour.transfer))
         colour.transfer = output.transfer;
+    const bool hdr = hdrTransfer(colour.transfer);
+    if (unsaidMatrix(colour.matrix))
+        colour.matrix = hdr                       ? AVCOL_SPC_BT2020_NCL
+                        : storedHeight >= hdRows ? AVCOL_SPC_BT709
+                                                 : AVCOL_SPC_SMPTE170M;
+    if (unsaid(colour.primaries))
+        colour.primaries = hdr ? AVCOL_PRI_BT2020 : output.primaries;
     return colour;
 }
 
-bool convertibleColour(const VideoColour& colour) {
-    return oneOf(colour.matrix,
-                 {AVCOL_SPC_BT709, AVCOL_SPC_BT470BG, AVCOL_SPC_SMPTE170M, AVCOL_SPC_BT2020_NCL}) &&
-           oneOf(colour.primaries,
-                 {AVCOL_PRI_BT709, AVCOL_PRI_BT470BG, AVCOL_PRI_SMPTE170M, AVCOL_PRI_BT2020}) &&
-           oneOf(colour.transfer, {AVCOL_TRC_BT709, AVCOL_TRC_SMPTE170M, AVCOL_TRC_BT2020_10,
-                                   AVCOL_TRC_BT2020_12, AVCOL_TRC_IEC61966_2_1});
-}
-
-void ColourConversion::GraphDeleter::operator()(zimg_filter_graph* graph) const {
-    zimg_filter_graph_free(graph);
-}
-
-void ColourConversion::BufferDeleter::operator()(void* buffer) const {
-    std::free(buffer);
+bool convertibleColour(const VideoColour& from, const VideoColour& to) {
+    if (!convertibleMatrixAndPrimaries(from) || !convertibleMatrixAndPrimaries(to))
+        return false;
+    if (sdrTransfer(from.transfer))
+        return sdrTransfer(to.transfer);
+    return hdrTransfer(from.transfer) && from.transfer == to.transfer;
 }
 
 ColourConversion::ColourConversion(int width, int height, const VideoColour& from,
-                                   const VideoColour& to) {
-    const zimg_image_format source = imageFormat(width, height, from);
-    const zimg_image_format target = imageFormat(width, height, to);
-    zimg_graph_builder_params parameters;
-    zimg_graph_builder_params_default(&parameters, ZIMG_API_VERSION);
-    m_graph.reset(zimg_filter_graph_build(&source, &target, &parameters));
-    if (!m_graph)
-        throwZimgError();
-    size_t scratch = 0;
-    if (zimg_filter_graph_get_tmp_size(m_graph.get(), &scratch) != ZIMG_ERROR_SUCCESS)
-        throwZimgError();
-    const size_t rounded = (scratch + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
-    m_scratch.reset(std::aligned_alloc(scratchAlignment, rounded > 0 ? rounded : scratchAlignment));
-    if (!m_scratch)
-        throw MediaError("Couldn’t convert a picture’s colours", AVERROR(ENOMEM));
-}
+                                   const VideoColour& to, int depth)
+    : m_graph(yuv420Format(width, height, from, depth), yuv420Format(width, height, to, depth)) {}
 
 void ColourConversion::convert(const AVFrame& in, AVFrame& out) const {
-    zimg_image_buffer_const source{};
-    source.version = ZIMG_API_VERSION;
-    zimg_image_buffer target{};
-    target.version = ZIMG_API_VERSION;
-    for (int plane = 0; plane < 3; ++plane) {
-        source.plane[plane].data = in.data[plane];
-        source.plane[plane].stride = in.linesize[plane];
-        source.plane[plane].mask = ZIMG_BUFFER_MAX;
-        target.plane[plane].data = out.data[plane];
-        target.plane[plane].stride = out.linesize[plane];
-        target.plane[plane].mask = ZIMG_BUFFER_MAX;
-    }
-    if (zimg_filter_graph_process(m_graph.get(), &source, &target, m_scratch.get(), nullptr,
-                                  nullptr, nullptr, nullptr) != ZIMG_ERROR_SUCCESS)
-        throwZimgError();
+    const void* from[3] = {in.data[0], in.data[1], in.data[2]};
+    const std::ptrdiff_t fromStride[3] = {in.linesize[0], in.linesize[1], in.linesize[2]};
+    void* to[3] = {out.data[0], out.data[1], out.data[2]};
+    const std::ptrdiff_t toStride[3] = {out.linesize[0], out.linesize[1], out.linesize[2]};
+    m_graph.process(from, fromStride, to, toStride);
 }

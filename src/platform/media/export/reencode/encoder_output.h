@@ -14,6 +14,7 @@ public:
     EncoderOutput(CodecContext encoder, MovieWriter& writer);
 
     AVCodecContext* encoder() const { return m_encoder.get(); }
+    AVStream* stream() const { return m_stream; }
 
     // Sends a frame to the encoder and writes what comes out. Throws MediaError.
     void send(const AVFrame* frame);

@@ -23,7 +23,7 @@ constexpr double tolerance = 1e-9;
 constexpr int tileSize = 32;
 // Rows start on the widest vector loads an encoder may use.
 constexpr int strideAlignment = 64;
-// Black in limited-range YUV.
+// Black in limited-range YUV, at 8 bits (10-bit black is four times these).
 constexpr uint8_t blackLuma = 16;
 constexpr uint8_t blackChroma = 128;
 
@@ -41,6 +41,10 @@ int renderSide(double side) {
 
 int alignedStride(int width) {
     return (width + strideAlignment - 1) / strideAlignment * strideAlignment;
+}
+
+AVPixelFormat formatOfDepth(int depth) {
+    return depth > 8 ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
 }
 
 int chromaSize(int lumaSize) {
@@ -92,14 +96,26 @@ void setOption(SwsContext* scaler, const char* name, int64_t value) {
 // How a new output buffer is filled: black all over, luma first.
 struct BlackFill {
     std::size_t lumaBytes;
+    bool wide; // two bytes a sample, 10 bits in each
 };
+
+void fillSamples(uint8_t* data, std::size_t bytes, uint8_t black, bool wide) {
+    if (!wide) {
+        std::memset(data, black, bytes);
+        return;
+    }
+    const uint16_t sample = static_cast<uint16_t>(black << 2);
+    for (std::size_t at = 0; at + 2 <= bytes; at += 2)
+        std::memcpy(data + at, &sample, 2);
+}
 
 AVBufferRef* allocateBlack(void* opaque, std::size_t size) {
     const auto* fill = static_cast<const BlackFill*>(opaque);
     AVBufferRef* buffer = av_buffer_alloc(size);
     if (buffer != nullptr) {
-        std::memset(buffer->data, blackLuma, fill->lumaBytes);
-        std::memset(buffer->data + fill->lumaBytes, blackChroma, size - fill->lumaBytes);
+        fillSamples(buffer->data, fill->lumaBytes, blackLuma, fill->wide);
+        fillSamples(buffer->data + fill->lumaBytes, size - fill->lumaBytes, blackChroma,
+                    fill->wide);
     }
     return buffer;
 }
@@ -111,8 +127,9 @@ void freeBlackFill(void* opaque) {
 struct Plane {
     const uint8_t* data;
     std::ptrdiff_t stride;
-    int width;
+    int width; // in samples
     int height;
+    int sampleBytes; // 1, or 2 for 10 bits
 };
 
 // Where output pixel (x, y) of a plane reads: origin + x·across + y·down, with both
@@ -124,11 +141,12 @@ struct PlaneWalk {
 };
 
 PlaneWalk walkOf(const Plane& from, const LayerRenderer::Orientation& orientation) {
-    const std::ptrdiff_t columnStep = orientation.reverseColumns ? -1 : 1;
+    const std::ptrdiff_t columnStep =
+        orientation.reverseColumns ? -from.sampleBytes : from.sampleBytes;
     const std::ptrdiff_t rowStep = orientation.reverseRows ? -from.stride : from.stride;
-    const uint8_t* origin = from.data +
-                            (orientation.reverseRows ? (from.height - 1) * from.stride : 0) +
-                            (orientation.reverseColumns ? from.width - 1 : 0);
+    const uint8_t* origin =
+        from.data + (orientation.reverseRows ? (from.height - 1) * from.stride : 0) +
+        (orientation.reverseColumns ? (from.width - 1) * from.sampleBytes : 0);
     if (orientation.swapAxes)
         return {origin, rowStep, columnStep};
     return {origin, columnStep, rowStep};
@@ -164,14 +182,26 @@ void transpose8x8(uint64_t (&rows)[8]) {
     }
 }
 
+template <typename Sample>
 void copyPixels(const PlaneWalk& walk, uint8_t* target, std::ptrdiff_t targetStride, int left,
                 int top, int right, int bottom) {
     for (int y = top; y < bottom; ++y) {
         const uint8_t* source = walk.origin + y * walk.down + left * walk.across;
         uint8_t* row = target + y * targetStride;
         for (int x = left; x < right; ++x, source += walk.across)
-            row[x] = *source;
+            std::memcpy(row + x * sizeof(Sample), source, sizeof(Sample));
     }
+}
+
+// Any orientation of 10-bit samples, a square tile at a time: rarer than 8-bit pictures and
+// encoded far more slowly, they take the plain copy.
+void copyWideTiles(const PlaneWalk& walk, uint8_t* target, std::ptrdiff_t targetStride, int width,
+                   int height) {
+    for (int top = 0; top < height; top += tileSize)
+        for (int left = 0; left < width; left += tileSize)
+            copyPixels<uint16_t>(walk, target, targetStride, left, top,
+                                 std::min(left + tileSize, width),
+                                 std::min(top + tileSize, height));
 }
 
 // A quarter turn, eight by eight pixels, a square tile at a time. Output row y is a
@@ -201,8 +231,8 @@ void copyTurned(const PlaneWalk& walk, uint8_t* target, std::ptrdiff_t targetStr
             }
         }
     }
-    copyPixels(walk, target, targetStride, blockedWidth, 0, width, height);
-    copyPixels(walk, target, targetStride, 0, blockedHeight, blockedWidth, height);
+    copyPixels<uint8_t>(walk, target, targetStride, blockedWidth, 0, width, height);
+    copyPixels<uint8_t>(walk, target, targetStride, 0, blockedHeight, blockedWidth, height);
 }
 
 // Copies a plane into the output at `target` (the placement's corner), turned as
@@ -210,6 +240,17 @@ void copyTurned(const PlaneWalk& walk, uint8_t* target, std::ptrdiff_t targetStr
 void copyPlane(const Plane& from, uint8_t* target, std::ptrdiff_t targetStride,
                const LayerRenderer::Orientation& orientation) {
     const PlaneWalk walk = walkOf(from, orientation);
+    if (from.sampleBytes == 2) {
+        if (orientation.swapAxes)
+            copyWideTiles(walk, target, targetStride, from.height, from.width);
+        else if (walk.across > 0)
+            for (int y = 0; y < from.height; ++y)
+                std::memcpy(target + y * targetStride, walk.origin + y * walk.down,
+                            static_cast<std::size_t>(from.width) * 2);
+        else
+            copyWideTiles(walk, target, targetStride, from.width, from.height);
+        return;
+    }
     if (orientation.swapAxes) {
         copyTurned(walk, target, targetStride, from.height, from.width);
         return;
@@ -248,10 +289,11 @@ LayerRenderer::Orientation LayerRenderer::orientationOf(const CGAffineTransform&
 }
 
 LayerRenderer::LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize,
-                             int width, int height, AVPixelFormat format, const VideoColour& output)
+                             int width, int height, AVPixelFormat format,
+                             const RenderTarget& target)
     : m_orientation(orientationOf(transform)), m_width(width), m_height(height), m_format(format),
-      m_outputColour(output), m_outputWidth(renderSide(renderSize.width)),
-      m_outputHeight(renderSide(renderSize.height)) {
+      m_target(target), m_outputFormat(formatOfDepth(target.depth)),
+      m_outputWidth(renderSide(renderSize.width)), m_outputHeight(renderSide(renderSize.height)) {
     if (width < 1 || height < 1 || av_pix_fmt_desc_get(format) == nullptr)
         throw MediaError("Couldn’t set up rendering", AVERROR(EINVAL));
 
@@ -269,11 +311,12 @@ LayerRenderer::LayerRenderer(const CGAffineTransform& transform, const CGSize& r
     m_scaledWidth = m_orientation.swapAxes ? m_placement.height : m_placement.width;
     m_scaledHeight = m_orientation.swapAxes ? m_placement.width : m_placement.height;
 
-    m_lumaStride = alignedStride(m_outputWidth);
-    m_chromaStride = alignedStride(chromaSize(m_outputWidth));
+    const int sampleBytes = target.depth > 8 ? 2 : 1;
+    m_lumaStride = alignedStride(m_outputWidth * sampleBytes);
+    m_chromaStride = alignedStride(chromaSize(m_outputWidth) * sampleBytes);
     m_lumaBytes = static_cast<std::size_t>(m_lumaStride) * m_outputHeight;
     m_chromaBytes = static_cast<std::size_t>(m_chromaStride) * chromaSize(m_outputHeight);
-    auto fill = std::make_unique<BlackFill>(BlackFill{m_lumaBytes});
+    auto fill = std::make_unique<BlackFill>(BlackFill{m_lumaBytes, sampleBytes == 2});
     m_outputPool.reset(
         av_buffer_pool_init2(m_lumaBytes + 2 * m_chromaBytes + AV_INPUT_BUFFER_PADDING_SIZE,
                              fill.get(), allocateBlack, freeBlackFill));
@@ -282,9 +325,9 @@ LayerRenderer::LayerRenderer(const CGAffineTransform& transform, const CGSize& r
     fill.release();
 }
 
-void LayerRenderer::prepareScaler(bool fullRange, int colorspace, bool oneField) {
+void LayerRenderer::prepareScaler(bool fullRange, int colorspace, bool oneField, int depth) {
     if (m_scaler && fullRange == m_scalerFullRange && colorspace == m_scalerColorspace &&
-        oneField == m_scalerOneField)
+        oneField == m_scalerOneField && depth == m_scalerDepth)
         return;
     m_scaler.reset(sws_alloc_context());
     if (!m_scaler)
@@ -298,11 +341,12 @@ void LayerRenderer::prepareScaler(bool fullRange, int colorspace, bool oneField)
     setOption(scaler, "src_range", fullRange ? 1 : 0);
     setOption(scaler, "dstw", m_scaledWidth);
     setOption(scaler, "dsth", m_scaledHeight);
-    setOption(scaler, "dst_format", AV_PIX_FMT_YUV420P);
+    setOption(scaler, "dst_format", formatOfDepth(depth));
     setOption(scaler, "dst_range", 0);
     setOption(scaler, "sws_flags", SWS_BICUBIC);
     // 4:2:0 chroma sits between two rows, as MPEG video has it.
-    if (format == AV_PIX_FMT_YUV420P)
+    if (const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(format);
+        source->log2_chroma_w == 1 && source->log2_chroma_h == 1)
         setOption(scaler, "src_v_chr_pos", 128);
     setOption(scaler, "dst_v_chr_pos", 128);
     // As many threads as cores: a frame scales in slices side by side.
@@ -315,17 +359,18 @@ void LayerRenderer::prepareScaler(bool fullRange, int colorspace, bool oneField)
     m_scalerFullRange = fullRange;
     m_scalerColorspace = colorspace;
     m_scalerOneField = oneField;
+    m_scalerDepth = depth;
 
-    if (!m_scaledFrame) {
+    if (!m_scaledFrame || m_scaledFrame->format != formatOfDepth(depth)) {
         m_scaledFrame = makeFrame();
-        m_scaledFrame->format = AV_PIX_FMT_YUV420P;
+        m_scaledFrame->format = formatOfDepth(depth);
         m_scaledFrame->width = m_scaledWidth;
         m_scaledFrame->height = m_scaledHeight;
         checkAv(av_frame_get_buffer(m_scaledFrame.get(), 0), "Couldn’t set up rendering");
     }
 }
 
-const AVFrame* LayerRenderer::scaled(const AVFrame* picture) {
+const AVFrame* LayerRenderer::scaled(const AVFrame* picture, int depth) {
     bool fullRange = false;
     const AVPixelFormat format = plainFormat(m_format, fullRange);
     fullRange = fullRange || picture->color_range == AVCOL_RANGE_JPEG;
@@ -333,10 +378,10 @@ const AVFrame* LayerRenderer::scaled(const AVFrame* picture) {
     // frame, anything that moves would show combs. The field shown first is taken alone and
     // scaled to the whole height, its rows read two apart.
     const bool oneField = picture->interlaced_frame != 0 && m_height >= 4;
-    if (format == AV_PIX_FMT_YUV420P && !fullRange && !oneField && m_width == m_scaledWidth &&
+    if (format == formatOfDepth(depth) && !fullRange && !oneField && m_width == m_scaledWidth &&
         m_height == m_scaledHeight)
         return picture;
-    prepareScaler(fullRange, picture->colorspace, oneField);
+    prepareScaler(fullRange, picture->colorspace, oneField, depth);
     if (!oneField) {
         checkAv(sws_scale_frame(m_scaler.get(), m_scaledFrame.get(), picture),
                 "Couldn’t render a frame");
@@ -367,9 +412,9 @@ bool zimgAligned(const AVFrame* frame) {
     return true;
 }
 
-Frame yuv420pFrame(int width, int height) {
+Frame frameOf(AVPixelFormat format, int width, int height) {
     Frame frame = makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
+    frame->format = format;
     frame->width = width;
     frame->height = height;
     checkAv(av_frame_get_buffer(frame.get(), 64), "Couldn’t set up rendering");
@@ -378,46 +423,62 @@ Frame yuv420pFrame(int width, int height) {
 
 } // namespace
 
-const AVFrame* LayerRenderer::inOutputColour(const AVFrame* scaled, const AVFrame* picture) {
-    const VideoColour colour = pictureColour(*picture, m_height, m_outputColour);
-    if (colour == m_outputColour || !convertibleColour(colour) ||
-        !convertibleColour(m_outputColour))
+const AVFrame* LayerRenderer::inOutputColour(const AVFrame* scaled, const VideoColour& colour) {
+    const VideoColour& output = m_target.colour;
+    const bool toneMapped = hdrTransfer(colour.transfer) && !hdrTransfer(output.transfer);
+    if (!toneMapped && (colour == output || !convertibleColour(colour, output)))
         return scaled;
-    if (!m_conversion || colour != m_conversionFrom) {
-        m_conversion.emplace(m_scaledWidth, m_scaledHeight, colour, m_outputColour);
+    if (colour != m_conversionFrom || (!m_conversion && !m_toneMapping)) {
+        m_conversion.reset();
+        m_toneMapping.reset();
+        if (toneMapped)
+            m_toneMapping.emplace(m_scaledWidth, m_scaledHeight, colour, m_target.hdrPeak, output);
+        else
+            m_conversion.emplace(m_scaledWidth, m_scaledHeight, colour, output, m_target.depth);
         m_conversionFrom = colour;
         if (!m_convertedFrame)
-            m_convertedFrame = yuv420pFrame(m_scaledWidth, m_scaledHeight);
+            m_convertedFrame = frameOf(m_outputFormat, m_scaledWidth, m_scaledHeight);
     }
     if (!zimgAligned(scaled)) {
-        if (!m_alignedFrame)
-            m_alignedFrame = yuv420pFrame(m_scaledWidth, m_scaledHeight);
+        if (!m_alignedFrame || m_alignedFrame->format != scaled->format)
+            m_alignedFrame = frameOf(static_cast<AVPixelFormat>(scaled->format), m_scaledWidth,
+                                     m_scaledHeight);
         checkAv(av_frame_copy(m_alignedFrame.get(), scaled), "Couldn’t render a frame");
         scaled = m_alignedFrame.get();
     }
-    m_conversion->convert(*scaled, *m_convertedFrame);
+    if (m_toneMapping)
+        m_toneMapping->convert(*scaled, *m_convertedFrame);
+    else
+        m_conversion->convert(*scaled, *m_convertedFrame);
     return m_convertedFrame.get();
 }
 
 Frame LayerRenderer::render(const AVFrame* picture) {
     if (picture->width != m_width || picture->height != m_height || picture->format != m_format)
         throw MediaError("Couldn’t render a frame", AVERROR(EINVAL));
-    const AVFrame* source = inOutputColour(scaled(picture), picture);
+    const VideoColour colour = pictureColour(*picture, m_height, m_target.colour);
+    // HDR pictures are scaled at 10 bits also where they end up in 8: their light is spread
+    // over a wider range, which 8 bits would band before the tone-mapping.
+    const int depth = hdrTransfer(colour.transfer) ? 10 : m_target.depth;
+    const AVFrame* source = inOutputColour(scaled(picture, depth), colour);
+    if (source->format != m_outputFormat)
+        throw MediaError("Couldn’t render a frame: its colours can’t be converted",
+                         AVERROR(ENOSYS));
 
     Frame output = makeFrame();
     checkAv(av_frame_copy_props(output.get(), picture), "Couldn’t render a frame");
     output->buf[0] = av_buffer_pool_get(m_outputPool.get());
     if (output->buf[0] == nullptr)
         throw MediaError("Couldn’t render a frame", AVERROR(ENOMEM));
-    output->format = AV_PIX_FMT_YUV420P;
+    output->format = m_outputFormat;
     output->width = m_outputWidth;
     output->height = m_outputHeight;
     output->color_range = AVCOL_RANGE_MPEG;
     output->interlaced_frame = 0;
     output->top_field_first = 0;
-    output->color_primaries = static_cast<AVColorPrimaries>(m_outputColour.primaries);
-    output->color_trc = static_cast<AVColorTransferCharacteristic>(m_outputColour.transfer);
-    output->colorspace = static_cast<AVColorSpace>(m_outputColour.matrix);
+    output->color_primaries = static_cast<AVColorPrimaries>(m_target.colour.primaries);
+    output->color_trc = static_cast<AVColorTransferCharacteristic>(m_target.colour.transfer);
+    output->colorspace = static_cast<AVColorSpace>(m_target.colour.matrix);
     // The frame is drawn in square pixels, whatever the picture's were.
     output->sample_aspect_ratio = {1, 1};
     output->data[0] = output->buf[0]->data;
@@ -431,11 +492,12 @@ Frame LayerRenderer::render(const AVFrame* picture) {
         const int shift = plane == 0 ? 0 : 1;
         const Plane from{source->data[plane], source->linesize[plane],
                          shift ? chromaSize(m_scaledWidth) : m_scaledWidth,
-                         shift ? chromaSize(m_scaledHeight) : m_scaledHeight};
+                         shift ? chromaSize(m_scaledHeight) : m_scaledHeight,
+                         m_target.depth > 8 ? 2 : 1};
         uint8_t* target =
             output->data[plane] +
             static_cast<std::ptrdiff_t>(m_placement.top >> shift) * output->linesize[plane] +
-            (m_placement.left >> shift);
+            (m_placement.left >> shift) * (m_target.depth > 8 ? 2 : 1);
         copyPlane(from, target, output->linesize[plane], m_orientation);
     }
     return output;

@@ -5,28 +5,37 @@
 
 #include "platform/media/av/av_handles.h"
 #include "platform/media/export/reencode/colour_conversion.h"
+#include "platform/media/export/reencode/tone_mapping.h"
 #include "platform/media/types/geometry.h"
 
 #include <cstddef>
 #include <optional>
 
+// What a re-encode's frames are: their colour and bit depth, and for HDR pictures drawn into
+// SDR frames, the light of the pictures' brightest that the tone-mapping rolls off from.
+struct RenderTarget {
+    VideoColour colour;
+    int depth = 8; // 8: yuv420p; 10: yuv420p10le
+    double hdrPeak = hlgNominalPeak; // cd/m²
+};
+
 // Draws decoded pictures into a frame of the render size through a layer transform, on a
 // black background: the picture's natural rectangle goes where the transform maps it.
 // The transform's linear part must turn by quarter turns and mirror at most (the
 // orientations movie files use), with any scale and translation. Pictures are converted
-// into the output's colour, and the frames say which it is; interlaced pictures come out
-// progressive, from the field shown first.
+// into the output's colour (HDR ones tone-mapped where it is SDR), and the frames say which
+// it is; interlaced pictures come out progressive, from the field shown first.
 class LayerRenderer {
 public:
-    // Pictures of this size and pixel format come in; yuv420p frames of the render size
-    // come out. Throws MediaError when the transform is not of that kind.
+    // Pictures of this size and pixel format come in; frames of the render size come out as
+    // `target` says. Throws MediaError when the transform is not of that kind.
     LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize, int width,
-                  int height, AVPixelFormat format, const VideoColour& output);
-    // Into the colour a re-encode of the render size writes.
+                  int height, AVPixelFormat format, const RenderTarget& target);
+    // Into the SDR colour a re-encode of the render size writes.
     LayerRenderer(const CGAffineTransform& transform, const CGSize& renderSize, int width,
                   int height, AVPixelFormat format)
         : LayerRenderer(transform, renderSize, width, height, format,
-                        outputColourFor(static_cast<int>(renderSize.height))) {}
+                        {outputColourFor(static_cast<int>(renderSize.height))}) {}
 
     // A new frame holding the rendered picture (timestamps are left for the caller). The
     // renderer may be used again at once: the frame keeps its pixels for as long as it lives.
@@ -52,15 +61,15 @@ public:
 
 private:
     static Orientation orientationOf(const CGAffineTransform& transform);
-    // The picture scaled to the placement in yuv420p and limited range: the decoded one
-    // itself when it already is that.
-    const AVFrame* scaled(const AVFrame* picture);
-    // A scaler for pictures of this range and YCbCr matrix, or for one field of them, kept
-    // while they stay the same.
-    void prepareScaler(bool fullRange, int colorspace, bool oneField);
-    // The scaled picture in the output's colour: itself when it is in it already, or when
-    // its colour cannot be converted here (high dynamic range).
-    const AVFrame* inOutputColour(const AVFrame* scaled, const AVFrame* picture);
+    // The picture scaled to the placement in 4:2:0 of `depth` bits and limited range: the
+    // decoded one itself when it already is that.
+    const AVFrame* scaled(const AVFrame* picture, int depth);
+    // A scaler for pictures of this range and YCbCr matrix, or for one field of them, into
+    // this depth, kept while they stay the same.
+    void prepareScaler(bool fullRange, int colorspace, bool oneField, int depth);
+    // The scaled picture in the output's colour and depth: itself when it is in them
+    // already, or when its colour cannot be converted into the output's.
+    const AVFrame* inOutputColour(const AVFrame* scaled, const VideoColour& colour);
 
     Orientation m_orientation;
     Placement m_placement;
@@ -75,11 +84,14 @@ private:
     bool m_scalerFullRange = false;
     int m_scalerColorspace = -1;
     bool m_scalerOneField = false;
-    VideoColour m_outputColour;
+    int m_scalerDepth = 0;
+    RenderTarget m_target;
+    AVPixelFormat m_outputFormat;
     std::optional<ColourConversion> m_conversion;
+    std::optional<ToneMapping> m_toneMapping;
     VideoColour m_conversionFrom;
     Frame m_convertedFrame;
-    Frame m_alignedFrame; // a copy of a decoded picture whose planes zimg cannot take
+    Frame m_alignedFrame; // a copy of a scaled picture whose planes zimg cannot take
     // Output frames come from a pool whose buffers start out black and only ever have the
     // placement drawn over, so the bars cost nothing per frame.
     BufferPool m_outputPool;

@@ -54,14 +54,16 @@ CodecContext openDecoder(const AVStream* stream, const std::string& name) {
     return openDecoder(stream, name, std::min(usableProcessors(), decoderThreads));
 }
 
-CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, bool globalHeader) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    CodecContext context = allocateEncoder(codec, "libx264");
+CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, bool globalHeader,
+                              const OutputVideo& output) {
+    const char* name = output.hdrKept() ? "libx265" : "libx264";
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    CodecContext context = allocateEncoder(codec, name);
     context->width = width;
     context->height = height;
-    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->pix_fmt = output.hdrKept() ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
     context->sample_aspect_ratio = {1, 1};
-    const VideoColour colour = outputColourFor(height);
+    const VideoColour& colour = output.colour;
     context->color_primaries = static_cast<AVColorPrimaries>(colour.primaries);
     context->color_trc = static_cast<AVColorTransferCharacteristic>(colour.transfer);
     context->colorspace = static_cast<AVColorSpace>(colour.matrix);
@@ -70,9 +72,21 @@ CodecContext openVideoEncoder(int width, int height, AVRational frameDuration, b
     context->field_order = AV_FIELD_PROGRESSIVE;
     context->time_base = frameDuration;
     context->framerate = av_inv_q(frameDuration);
-    context->thread_count = std::clamp(usableProcessors() * 3 / 2, 1, encoderFrameThreads);
     if (globalHeader)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (output.hdrKept()) {
+        // x265 sizes its own thread pool to the cores; its frame threads default to a few.
+        std::string options = std::string("log-level=error:rc-lookahead=") + encoderLookahead;
+        if (const std::string hdr = x265HdrOptions(output.hdr); !hdr.empty())
+            options += ":" + hdr;
+        av_opt_set(context->priv_data, "preset", "medium", 0);
+        av_opt_set(context->priv_data, "crf", "20", 0);
+        av_opt_set(context->priv_data, "profile", "main10", 0);
+        av_opt_set(context->priv_data, "x265-params", options.c_str(), 0);
+        checkAv(avcodec_open2(context.get(), codec, nullptr), encodeContext);
+        return context;
+    }
+    context->thread_count = std::clamp(usableProcessors() * 3 / 2, 1, encoderFrameThreads);
     av_opt_set(context->priv_data, "preset", "medium", 0);
     av_opt_set(context->priv_data, "crf", "18", 0);
     av_opt_set(context->priv_data, "profile", "high", 0);

@@ -11,7 +11,9 @@
 #include "platform/media/export/reencode/encoder_output.h"
 #include "platform/media/export/reencode/frame_slots.h"
 #include "platform/media/export/reencode/huge_pages.h"
+#include "platform/media/export/reencode/hdr_metadata.h"
 #include "platform/media/export/reencode/layer_renderer.h"
+#include "platform/media/export/reencode/output_video.h"
 #include "platform/media/export/reencode/reencode_codecs.h"
 #include "platform/media/export/reencode/stage_pipeline.h"
 #include "platform/media/export/reencode/video_segment_decoder.h"
@@ -28,13 +30,15 @@ namespace {
 constexpr size_t pictureQueueDepth = 2;
 constexpr size_t frameQueueDepth = 2;
 
-// How the video is drawn: one frame size and constant rate, and for each segment its
-// layer transform and the end of its slots.
+// How the video is drawn: one frame size, constant rate and colour, and for each segment
+// its layer transform, the end of its slots and the light of its brightest (for HDR).
 struct VideoPlan {
     CGSize renderSize;
     CMTime frameDuration;
+    OutputVideo output;
     std::vector<CGAffineTransform> transforms;
     std::vector<int64_t> endSlots;
+    std::vector<double> peaks;
 };
 
 // A decoded picture with the number of output slots it fills.
@@ -76,11 +80,17 @@ VideoPlan planVideo(const CompositionTrack& video, const VideoComposition* compo
     if (plan.renderSize.width < 2 || plan.renderSize.height < 2 ||
         !plan.frameDuration.isNumeric() || plan.frameDuration.value <= 0)
         throw MediaError("The frame size or rate to render is not usable", AVERROR(EINVAL));
+    std::vector<SourceVideo> sources;
     for (const CompositionSegment& segment : video.segments()) {
         plan.transforms.push_back(
             segmentTransform(composition, video.trackID(), segment.compositionStart));
         plan.endSlots.push_back(firstSlotAtOrAfter(segment.compositionEnd(), plan.frameDuration));
+        const ExportSource source(segment.url, segment.sourceTrackID, MediaType::Video);
+        const SourceVideo& added =
+            sources.emplace_back(source.stream()->codecpar->color_trc, hdrMetadataOf(source.stream()));
+        plan.peaks.push_back(hdrPeakLight(added.hdr, added.transfer));
     }
+    plan.output = chooseOutputVideo(sources, static_cast<int>(plan.renderSize.height));
     return plan;
 }
 
@@ -131,7 +141,9 @@ void renderPictures(const VideoPlan& plan, const StagePipeline& pipeline,
         const Input input{picture->segment, frame->width, frame->height, frame->format};
         if (!renderer || input != rendererInput) {
             renderer.emplace(plan.transforms[input.segment], plan.renderSize, input.width,
-                             input.height, static_cast<AVPixelFormat>(input.format));
+                             input.height, static_cast<AVPixelFormat>(input.format),
+                             RenderTarget{plan.output.colour, plan.output.depth,
+                                          plan.peaks[input.segment]});
             rendererInput = input;
         }
         const Frame drawn = renderer->render(frame);
@@ -204,8 +216,10 @@ void exportReencoded(const ExportRequest& request, ExportProgress& progress,
               plan.frameDuration.timescale, INT32_MAX);
     EncoderOutput videoOutput(openVideoEncoder(static_cast<int>(plan.renderSize.width),
                                                static_cast<int>(plan.renderSize.height),
-                                               frameDuration, globalHeader),
+                                               frameDuration, globalHeader, plan.output),
                               writer);
+    if (plan.output.hdrKept())
+        addHdrMetadata(videoOutput.stream(), plan.output.hdr);
     const CompositionTrack* audio = request.composition.audioTrack();
     std::optional<EncoderOutput> audioOutput;
     if (audio != nullptr && !audio->segments().empty())

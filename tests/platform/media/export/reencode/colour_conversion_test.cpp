@@ -48,18 +48,36 @@ TEST(ColourConversion, APictureLeavesUnsaidWhatPlayersAssume) {
         {{AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, AVCOL_SPC_BT709}, 480, hd, hd},
         {pal, 576, hd, pal},
         {pq, 2160, hd, pq},
+        // HDR video is BT.2020 whatever its size or the output.
+        {{AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_SMPTE2084, AVCOL_SPC_UNSPECIFIED}, 480, hd, pq},
     };
     for (const Case& c : cases) {
         const Frame frame = taggedFrame(c.tagged.primaries, c.tagged.transfer, c.tagged.matrix);
         EXPECT_EQ(pictureColour(*frame, c.rows, c.output), c.expected) << c.rows;
     }
-    // High dynamic range is not converted here.
-    EXPECT_TRUE(convertibleColour(hd));
-    EXPECT_TRUE(convertibleColour(sd));
-    EXPECT_TRUE(convertibleColour({AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_SMPTE170M}));
-    EXPECT_FALSE(convertibleColour(pq));
-    EXPECT_FALSE(
-        convertibleColour({AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_BT2020_NCL}));
+}
+
+// SDR converts into SDR, and HDR into the same HDR transfer; between the two it takes a
+// tone-mapping, and between PQ and HLG nothing here.
+TEST(ColourConversion, ConvertsWithinOneKindOfDynamicRange) {
+    constexpr VideoColour pq{AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL};
+    constexpr VideoColour hlg{AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_BT2020_NCL};
+    constexpr VideoColour pqIn709{AVCOL_PRI_BT709, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT709};
+    constexpr VideoColour ntsc{AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_SMPTE170M};
+    constexpr VideoColour rgb{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_RGB};
+    struct Case {
+        VideoColour from;
+        VideoColour to;
+        bool convertible;
+    };
+    const Case cases[] = {
+        {hd, sd, true},     {ntsc, hd, true},   {pqIn709, pq, true}, {hlg, hlg, true},
+        {pq, hd, false},    {hd, pq, false},    {pq, hlg, false},    {hlg, sd, false},
+        {rgb, hd, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(convertibleColour(c.from, c.to), c.convertible)
+            << c.from.transfer << "/" << c.from.matrix << " to " << c.to.transfer;
 }
 
 Frame flat(int y, int cb, int cr) {
