@@ -3,6 +3,8 @@
 
 #include "support/picture_similarity.h"
 
+#include "support/process.h"
+
 double lumaSsim(const media_probe::Picture& a, const media_probe::Picture& b) {
     if (a.width != b.width || a.height != b.height || a.width < 8 || a.height < 8)
         return 0;
@@ -31,4 +33,21 @@ double lumaSsim(const media_probe::Picture& a, const media_probe::Picture& b) {
             ++windows;
         }
     return total / windows;
+}
+
+double rgbPsnr(const std::filesystem::path& output, int first, int frames, const std::string& crop,
+               const std::filesystem::path& source, int sourceFirst, const std::string& size) {
+    const auto cut = [&](int from) {
+        return "trim=start_frame=" + std::to_string(from) +
+               ":end_frame=" + std::to_string(from + frames) + ",setpts=PTS-STARTPTS";
+    };
+    const ProcessResult result = runProcess(
+        {"ffmpeg", "-nostdin", "-v", "info", "-i", output.string(), "-i", source.string(), "-lavfi",
+         "[0:v]" + cut(first) + ",crop=" + crop + ",format=gbrp[ours];[1:v]" + cut(sourceFirst) +
+             ",scale=" + size + ",format=yuv420p,format=gbrp[theirs];[ours][theirs]psnr",
+         "-f", "null", "-"});
+    const size_t at = result.err.find("average:");
+    if (result.exitCode != 0 || at == std::string::npos)
+        return 0;
+    return std::stod(result.err.substr(at + 8));
 }

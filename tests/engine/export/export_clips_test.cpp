@@ -9,7 +9,7 @@
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
-#include "support/process.h"
+#include "support/picture_similarity.h"
 #include "support/sample_entry_boxes.h"
 
 #include <algorithm>
@@ -580,26 +580,6 @@ TEST_F(ExportClips, ReencodingDrawsEveryClipAtItsShownShape) {
     EXPECT_LT(second.meanLuma(0, 0, 320, 26), 20);
     EXPECT_GT(second.meanLuma(0, 34, 320, 206), 40);
     EXPECT_LT(second.meanLuma(0, 214, 320, 240), 20);
-}
-
-// The PSNR of `frames` pictures of `output` from `first`, cropped to `crop` ("w:h:x:y"),
-// against those of `source` from `sourceFirst` scaled to the crop's size (in 4:2:0, as the
-// output holds it), in RGB as ffmpeg shows each by its own colour tags.
-double rgbPsnr(const fs::path& output, int first, int frames, const std::string& crop,
-               const fs::path& source, int sourceFirst, const std::string& size) {
-    const auto cut = [&](int from) {
-        return "trim=start_frame=" + std::to_string(from) +
-               ":end_frame=" + std::to_string(from + frames) + ",setpts=PTS-STARTPTS";
-    };
-    const ProcessResult result = runProcess(
-        {"ffmpeg", "-nostdin", "-v", "info", "-i", output.string(), "-i", source.string(), "-lavfi",
-         "[0:v]" + cut(first) + ",crop=" + crop + ",format=gbrp[ours];[1:v]" + cut(sourceFirst) +
-             ",scale=" + size + ",format=yuv420p,format=gbrp[theirs];[ours][theirs]psnr",
-         "-f", "null", "-"});
-    const size_t at = result.err.find("average:");
-    if (result.exitCode != 0 || at == std::string::npos)
-        return 0;
-    return std::stod(result.err.substr(at + 8));
 }
 
 // Every clip is converted into the output's colour, which the output names: an HD BT.709

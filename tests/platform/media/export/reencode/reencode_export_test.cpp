@@ -6,6 +6,8 @@
 #include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
+#include "support/picture_similarity.h"
+#include "support/sample_entry_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+
+extern "C" {
+#include <libavutil/mastering_display_metadata.h>
+}
 
 namespace {
 
@@ -35,12 +41,12 @@ VideoComposition plainComposition(const Composition& composition, CGSize size,
 // Re-encodes the composition drawn plainly at `size` into `name`'s scratch folder; the
 // export must end with its progress full.
 fs::path exportPlainly(const Composition& composition, CGSize size, CMTime frameDuration,
-                       const std::string& name) {
-    const fs::path out = scratchDirectory(name) / "out.mp4";
+                       const std::string& name, MovieFileType type = MovieFileType::MPEG4) {
+    const fs::path out =
+        scratchDirectory(name) / (type == MovieFileType::MPEG4 ? "out.mp4" : "out.mov");
     const CreatedFile file(out);
     ExportProgress progress;
-    exportReencoded({composition, plainComposition(composition, size, frameDuration), file,
-                     MovieFileType::MPEG4},
+    exportReencoded({composition, plainComposition(composition, size, frameDuration), file, type},
                     progress, {});
     EXPECT_EQ(progress.fraction(), 1.0f);
     return out;
@@ -187,6 +193,166 @@ TEST(ReencodeExport, TheEncoderKeepsFewFramesInFlightWhateverTheCores) {
     EXPECT_GE(threads, 1);
     EXPECT_LE(threads, 13);
     EXPECT_EQ(x264Option(out, "rc_lookahead"), 10);
+}
+
+// Big-endian fields of a box.
+void put(std::vector<uint8_t>& bytes, uint32_t value, int size) {
+    for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// The PQ levels clip graded, as a grading tool says it in 'mdcv' and 'clli': a BT.2020
+// display of 4000 cd/m² (primaries green, blue, red and white point in 0.00002 units,
+// luminance in 0.0001 cd/m²), content light 3000 and frame average 500 cd/m².
+fs::path gradedPqClip() {
+    const fs::path out = scratchDirectory("reencode_graded_source") / "graded.mp4";
+    std::vector<uint8_t> boxes;
+    put(boxes, 32, 4);
+    boxes.insert(boxes.end(), {'m', 'd', 'c', 'v'});
+    for (uint32_t coordinate : {8500, 39850, 6550, 2300, 35400, 14600, 15635, 16450})
+        put(boxes, coordinate, 2);
+    put(boxes, 40000000, 4);
+    put(boxes, 50, 4);
+    put(boxes, 12, 4);
+    boxes.insert(boxes.end(), {'c', 'l', 'l', 'i'});
+    put(boxes, 3000, 2);
+    put(boxes, 500, 2);
+    sample_entry_boxes::addToFirstEntry(fixture("hdr_levels_pq.mp4"), out, "vide", boxes);
+    return out;
+}
+
+// What the HEVC decoder found in the stream's SEI of its first picture: the mastering
+// display's peak and the content light, in cd/m² (0 where there is none).
+std::pair<double, unsigned> firstPicturesHdrSei(const fs::path& file) {
+    media_probe::Decoding decoding = media_probe::openDecoding(file, AVMEDIA_TYPE_VIDEO);
+    Packet packet = makePacket();
+    Frame frame = makeFrame();
+    while (av_read_frame(decoding.context.get(), packet.get()) >= 0) {
+        const bool ours = packet->stream_index == decoding.stream->index;
+        if (ours)
+            avcodec_send_packet(decoding.decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (ours && avcodec_receive_frame(decoding.decoder.get(), frame.get()) == 0)
+            break;
+    }
+    std::pair<double, unsigned> found{0, 0};
+    if (const AVFrameSideData* display =
+            av_frame_get_side_data(frame.get(), AV_FRAME_DATA_MASTERING_DISPLAY_METADATA))
+        found.first = av_q2d(reinterpret_cast<const AVMasteringDisplayMetadata*>(display->data)
+                                 ->max_luminance);
+    if (const AVFrameSideData* light =
+            av_frame_get_side_data(frame.get(), AV_FRAME_DATA_CONTENT_LIGHT_LEVEL))
+        found.second = reinterpret_cast<const AVContentLightMetadata*>(light->data)->MaxCLL;
+    return found;
+}
+
+// A join of HDR clips of one transfer stays HDR: 10-bit HEVC with the transfer, BT.2020 and
+// the first clip's grade in the container and the stream, its pictures as they were.
+TEST(ReencodeExport, KeepsHdrOfOneTransferAsHevcMain10) {
+    const fs::path graded = gradedPqClip();
+    const fs::path hlg = fixture("hdr_levels_hlg.mp4");
+    struct Case {
+        const char* name;
+        fs::path first;
+        fs::path second;
+        MovieFileType type;
+        const char* transfer;
+        double gradedPeak;
+    };
+    const Case cases[] = {
+        {"PQ to MP4", graded, fixture("hdr_pq.mov"), MovieFileType::MPEG4, "smpte2084", 4000},
+        {"PQ to MOV", graded, fixture("hdr_pq.mov"), MovieFileType::QuickTimeMovie, "smpte2084",
+         4000},
+        {"HLG to MP4", hlg, hlg, MovieFileType::MPEG4, "arib-std-b67", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out =
+            exportPlainly(compositionOfPieces({{c.first, 0, 1}, {c.second, 0, 1}}), {320, 240},
+                          CMTime::make(1, 25), "reencode_hdr_kept", c.type);
+        const media_probe::File probed = media_probe::probe(out);
+        const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(video.codec, "hevc");
+        EXPECT_EQ(video.tag, "hvc1");
+        EXPECT_EQ(video.profile, "Main 10");
+        EXPECT_EQ(video.pixelFormat, "yuv420p10le");
+        EXPECT_EQ(video.colorPrimaries, "bt2020");
+        EXPECT_EQ(video.colorTransfer, c.transfer);
+        EXPECT_EQ(video.colorSpace, "bt2020nc");
+        const media_probe::File source = media_probe::probe(c.first);
+        const media_probe::Stream& from = source.streams[source.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(video.masteringDisplay, from.masteringDisplay);
+        EXPECT_EQ(video.contentLightLevel, from.contentLightLevel);
+        EXPECT_EQ(from.masteringDisplay.empty(), c.gradedPeak == 0);
+        const auto [seiPeak, seiLight] = firstPicturesHdrSei(out);
+        EXPECT_NEAR(seiPeak, c.gradedPeak, 0.01);
+        EXPECT_EQ(seiLight, c.gradedPeak != 0 ? 3000u : 0u);
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+        EXPECT_GE(rgbPsnr(out, 0, 20, "320:240:0:0", c.first, 0, "320:240"), 35);
+        EXPECT_GE(rgbPsnr(out, 25, 20, "320:240:0:0", c.second, 0, "320:240"), 35);
+    }
+}
+
+// Luma at the centres of the levels clips' five patches (26, 203, 300, 400 and
+// 1000 cd/m²), in a decoded picture (full range: SDR white is 255).
+std::vector<int> patchLevels(const media_probe::Picture& picture) {
+    std::vector<int> levels;
+    for (int x : {32, 96, 160, 224, 288})
+        levels.push_back(static_cast<int>(std::lround(picture.meanLuma(x - 8, 112, x + 8, 128))));
+    return levels;
+}
+
+// Where HDR clips join SDR ones the output is SDR BT.709 and the HDR clips are tone-mapped:
+// mid grey lands at 26/203 of SDR white's light, diffuse white just below it, highlights
+// compressed one above another into it rather than clipped; the SDR clip is drawn as before.
+// Shown untone-mapped, PQ's patches would read 97, 148, 157, 164 and 192; clipped at white,
+// the last four all 255.
+TEST(ReencodeExport, ToneMapsHdrClipsJoinedWithSdrOnes) {
+    const fs::path sdr = fixture("gop2_9s.mp4");
+    struct Case {
+        const char* name;
+        std::vector<ExportPiece> pieces;
+        MovieFileType type;
+        int hdrPicture;
+        int sdrFirst;
+    };
+    const Case cases[] = {
+        {"PQ then SDR", {{fixture("hdr_levels_pq.mp4"), 0, 1}, {sdr, 0, 1}}, MovieFileType::MPEG4,
+         10, 30},
+        {"SDR then HLG",
+         {{sdr, 0, 1}, {fixture("hdr_levels_hlg.mp4"), 0, 1}},
+         MovieFileType::QuickTimeMovie,
+         40,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // At the SDR clip's rate, so that its pictures compare one to one.
+        const fs::path out = exportPlainly(compositionOfPieces(c.pieces), {320, 240},
+                                           CMTime::make(1, 30), "reencode_tone_mapped", c.type);
+        const media_probe::File probed = media_probe::probe(out);
+        const media_probe::Stream& video = probed.streams[probed.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(video.codec, "h264");
+        EXPECT_EQ(video.pixelFormat, "yuv420p");
+        EXPECT_EQ(video.colorPrimaries, "bt709");
+        EXPECT_EQ(video.colorTransfer, "bt709");
+        EXPECT_EQ(video.colorSpace, "smpte170m");
+        EXPECT_TRUE(video.masteringDisplay.empty());
+
+        const media_probe::Decoded decoded = media_probe::decodeVideo(out, {c.hdrPicture});
+        ASSERT_EQ(decoded.pictures.size(), 1u);
+        const std::vector<int> levels = patchLevels(decoded.pictures[0]);
+        SCOPED_TRACE(::testing::PrintToString(levels));
+        EXPECT_NEAR(levels[0], 108, 4);
+        EXPECT_GE(levels[1], 222);
+        EXPECT_LE(levels[1], 240);
+        EXPECT_GT(levels[2], levels[1] + 6);
+        EXPECT_GT(levels[3], levels[2] + 2);
+        EXPECT_GT(levels[4], levels[3] + 2);
+        EXPECT_GE(levels[4], 252);
+        EXPECT_GE(rgbPsnr(out, c.sdrFirst, 20, "320:240:0:0", sdr, 0, "320:240"), 35);
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(out), "");
+    }
 }
 
 } // namespace
