@@ -62,7 +62,7 @@ VideoColour pictureColour(const AVFrame& picture, int storedHeight, const VideoC
         colour.transfer = output.transfer;
     const bool hdr = hdrTransfer(colour.transfer);
     if (unsaidMatrix(colour.matrix))
-        colour.matrix = hdr                       ? AVCOL_SPC_BT2020_NCL
+        colour.matrix = hdr                      ? AVCOL_SPC_BT2020_NCL
                         : storedHeight >= hdRows ? AVCOL_SPC_BT709
                                                  : AVCOL_SPC_SMPTE170M;
     if (unsaid(colour.primaries))

@@ -49,9 +49,9 @@ void addSideData(AVStream* stream, AVPacketSideDataType type, const Data& value)
 } // namespace
 
 HdrMetadata hdrMetadataOf(const AVStream* stream) {
-    HdrMetadata metadata{sideData<AVMasteringDisplayMetadata>(
-                             stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA),
-                         sideData<AVContentLightMetadata>(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL)};
+    HdrMetadata metadata{
+        sideData<AVMasteringDisplayMetadata>(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA),
+        sideData<AVContentLightMetadata>(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL)};
     if (metadata.display && !metadata.display->has_primaries && !metadata.display->has_luminance)
         metadata.display.reset();
     return metadata;

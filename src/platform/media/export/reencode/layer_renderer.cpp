@@ -144,9 +144,9 @@ PlaneWalk walkOf(const Plane& from, const LayerRenderer::Orientation& orientatio
     const std::ptrdiff_t columnStep =
         orientation.reverseColumns ? -from.sampleBytes : from.sampleBytes;
     const std::ptrdiff_t rowStep = orientation.reverseRows ? -from.stride : from.stride;
-    const uint8_t* origin =
-        from.data + (orientation.reverseRows ? (from.height - 1) * from.stride : 0) +
-        (orientation.reverseColumns ? (from.width - 1) * from.sampleBytes : 0);
+    const uint8_t* origin = from.data +
+                            (orientation.reverseRows ? (from.height - 1) * from.stride : 0) +
+                            (orientation.reverseColumns ? (from.width - 1) * from.sampleBytes : 0);
     if (orientation.swapAxes)
         return {origin, rowStep, columnStep};
     return {origin, columnStep, rowStep};
@@ -441,8 +441,8 @@ const AVFrame* LayerRenderer::inOutputColour(const AVFrame* scaled, const VideoC
     }
     if (!zimgAligned(scaled)) {
         if (!m_alignedFrame || m_alignedFrame->format != scaled->format)
-            m_alignedFrame = frameOf(static_cast<AVPixelFormat>(scaled->format), m_scaledWidth,
-                                     m_scaledHeight);
+            m_alignedFrame =
+                frameOf(static_cast<AVPixelFormat>(scaled->format), m_scaledWidth, m_scaledHeight);
         checkAv(av_frame_copy(m_alignedFrame.get(), scaled), "Couldn’t render a frame");
         scaled = m_alignedFrame.get();
     }

@@ -15,7 +15,7 @@
 // SDR frames, the light of the pictures' brightest that the tone-mapping rolls off from.
 struct RenderTarget {
     VideoColour colour;
-    int depth = 8; // 8: yuv420p; 10: yuv420p10le
+    int depth = 8;                   // 8: yuv420p; 10: yuv420p10le
     double hdrPeak = hlgNominalPeak; // cd/m²
 };
 

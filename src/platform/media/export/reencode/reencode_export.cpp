@@ -10,8 +10,8 @@
 #include "platform/media/export/reencode/audio_mixdown.h"
 #include "platform/media/export/reencode/encoder_output.h"
 #include "platform/media/export/reencode/frame_slots.h"
-#include "platform/media/export/reencode/huge_pages.h"
 #include "platform/media/export/reencode/hdr_metadata.h"
+#include "platform/media/export/reencode/huge_pages.h"
 #include "platform/media/export/reencode/layer_renderer.h"
 #include "platform/media/export/reencode/output_video.h"
 #include "platform/media/export/reencode/reencode_codecs.h"
@@ -86,8 +86,8 @@ VideoPlan planVideo(const CompositionTrack& video, const VideoComposition* compo
             segmentTransform(composition, video.trackID(), segment.compositionStart));
         plan.endSlots.push_back(firstSlotAtOrAfter(segment.compositionEnd(), plan.frameDuration));
         const ExportSource source(segment.url, segment.sourceTrackID, MediaType::Video);
-        const SourceVideo& added =
-            sources.emplace_back(source.stream()->codecpar->color_trc, hdrMetadataOf(source.stream()));
+        const SourceVideo& added = sources.emplace_back(source.stream()->codecpar->color_trc,
+                                                        hdrMetadataOf(source.stream()));
         plan.peaks.push_back(hdrPeakLight(added.hdr, added.transfer));
     }
     plan.output = chooseOutputVideo(sources, static_cast<int>(plan.renderSize.height));
@@ -140,10 +140,10 @@ void renderPictures(const VideoPlan& plan, const StagePipeline& pipeline,
         const AVFrame* frame = picture->frame.get();
         const Input input{picture->segment, frame->width, frame->height, frame->format};
         if (!renderer || input != rendererInput) {
-            renderer.emplace(plan.transforms[input.segment], plan.renderSize, input.width,
-                             input.height, static_cast<AVPixelFormat>(input.format),
-                             RenderTarget{plan.output.colour, plan.output.depth,
-                                          plan.peaks[input.segment]});
+            renderer.emplace(
+                plan.transforms[input.segment], plan.renderSize, input.width, input.height,
+                static_cast<AVPixelFormat>(input.format),
+                RenderTarget{plan.output.colour, plan.output.depth, plan.peaks[input.segment]});
             rendererInput = input;
         }
         const Frame drawn = renderer->render(frame);

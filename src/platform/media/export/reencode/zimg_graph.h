@@ -21,12 +21,11 @@ class ZimgGraph {
 public:
     // Light in linear RGB is in units of `whiteLight` cd/m² where an HDR transfer is
     // involved. Throws MediaError when zimg cannot build it.
-    ZimgGraph(const zimg_image_format& from, const zimg_image_format& to,
-              double whiteLight = 100);
+    ZimgGraph(const zimg_image_format& from, const zimg_image_format& to, double whiteLight = 100);
 
     // Three planes each way, every one starting and stepping on 32-byte boundaries.
-    void process(const void* const from[3], const std::ptrdiff_t fromStride[3],
-                 void* const to[3], const std::ptrdiff_t toStride[3]) const;
+    void process(const void* const from[3], const std::ptrdiff_t fromStride[3], void* const to[3],
+                 const std::ptrdiff_t toStride[3]) const;
 
 private:
     struct GraphDeleter {
@@ -42,4 +41,3 @@ zimg_image_format yuv420Format(int width, int height, const VideoColour& colour,
 
 // Linear-light float RGB in the primaries `primaries` (the media library's number).
 zimg_image_format linearRgbFormat(int width, int height, int primaries);
-

@@ -71,9 +71,8 @@ TEST(ColourConversion, ConvertsWithinOneKindOfDynamicRange) {
         bool convertible;
     };
     const Case cases[] = {
-        {hd, sd, true},     {ntsc, hd, true},   {pqIn709, pq, true}, {hlg, hlg, true},
-        {pq, hd, false},    {hd, pq, false},    {pq, hlg, false},    {hlg, sd, false},
-        {rgb, hd, false},
+        {hd, sd, true},  {ntsc, hd, true}, {pqIn709, pq, true}, {hlg, hlg, true}, {pq, hd, false},
+        {hd, pq, false}, {pq, hlg, false}, {hlg, sd, false},    {rgb, hd, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(convertibleColour(c.from, c.to), c.convertible)

@@ -238,8 +238,8 @@ std::pair<double, unsigned> firstPicturesHdrSei(const fs::path& file) {
     std::pair<double, unsigned> found{0, 0};
     if (const AVFrameSideData* display =
             av_frame_get_side_data(frame.get(), AV_FRAME_DATA_MASTERING_DISPLAY_METADATA))
-        found.first = av_q2d(reinterpret_cast<const AVMasteringDisplayMetadata*>(display->data)
-                                 ->max_luminance);
+        found.first = av_q2d(
+            reinterpret_cast<const AVMasteringDisplayMetadata*>(display->data)->max_luminance);
     if (const AVFrameSideData* light =
             av_frame_get_side_data(frame.get(), AV_FRAME_DATA_CONTENT_LIGHT_LEVEL))
         found.second = reinterpret_cast<const AVContentLightMetadata*>(light->data)->MaxCLL;
@@ -317,8 +317,11 @@ TEST(ReencodeExport, ToneMapsHdrClipsJoinedWithSdrOnes) {
         int sdrFirst;
     };
     const Case cases[] = {
-        {"PQ then SDR", {{fixture("hdr_levels_pq.mp4"), 0, 1}, {sdr, 0, 1}}, MovieFileType::MPEG4,
-         10, 30},
+        {"PQ then SDR",
+         {{fixture("hdr_levels_pq.mp4"), 0, 1}, {sdr, 0, 1}},
+         MovieFileType::MPEG4,
+         10,
+         30},
         {"SDR then HLG",
          {{sdr, 0, 1}, {fixture("hdr_levels_hlg.mp4"), 0, 1}},
          MovieFileType::QuickTimeMovie,
