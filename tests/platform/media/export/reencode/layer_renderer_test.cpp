@@ -10,7 +10,9 @@ extern "C" {
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,8 +69,13 @@ Frame filled(int w, int h, AVPixelFormat format,
     return frame;
 }
 
+bool wideSamples(const AVFrame* frame) {
+    return av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format))->comp[0].depth > 8;
+}
+
 int sampleAt(const AVFrame* frame, int plane, int x, int y) {
-    return frame->data[plane][y * frame->linesize[plane] + x];
+    const uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+    return wideSamples(frame) ? reinterpret_cast<const uint16_t*>(row)[x] : row[x];
 }
 
 int planeSize(int lumaSize, int plane) {
@@ -89,7 +96,8 @@ std::pair<int, int> sourceOf(const CGAffineTransform& linear, int w, int h, int 
 }
 
 bool isBlack(const AVFrame* frame, int plane, int x, int y) {
-    return sampleAt(frame, plane, x, y) == (plane == 0 ? 16 : 128);
+    const int black = plane == 0 ? 16 : 128;
+    return sampleAt(frame, plane, x, y) == (wideSamples(frame) ? black * 4 : black);
 }
 
 TEST(LayerRenderer, TurnsAndMirrorsThePictureAsTheTransformSays) {
@@ -145,7 +153,8 @@ TEST(LayerRenderer, PlacesALandscapeClipInAPortraitFrameWithEqualBars) {
 // Without scaling every orientation is a pure copy, so each sample must come from exactly
 // the picture sample the transform puts there. The sizes run past whole 8x8 blocks, and
 // an odd picture at an odd offset keeps all of its columns and rows, its corner moved to
-// even coordinates so that its colour samples stay on the frame's 4:2:0 grid.
+// even coordinates so that its colour samples stay on the frame's 4:2:0 grid. So too for
+// 10-bit HDR pictures drawn into 10-bit frames.
 TEST(LayerRenderer, DrawsEveryOrientationSampleForSampleOverBlack) {
     struct Case {
         const char* name;
@@ -168,12 +177,19 @@ TEST(LayerRenderer, DrawsEveryOrientationSampleForSampleOverBlack) {
         {"odd, clockwise", {0, 1, -1, 0, 0, 0}, 21, 13, 1, 3, 0, 2},
         {"odd, transposed the other way", {0, -1, -1, 0, 0, 0}, 21, 13, 3, 3, 2, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Frame picture =
-            filled(c.width, c.height, AV_PIX_FMT_YUV420P, [](int plane, int x, int y) {
-                return (x * (7 + plane * 4) + y * (29 + plane) + plane * 90) & 0xff;
-            });
+    const RenderTarget pq{hdrOutputColour(AVCOL_TRC_SMPTE2084), 10};
+    for (const auto& [c, wide] : [&] {
+             std::vector<std::pair<Case, bool>> both;
+             for (const Case& c : cases)
+                 for (bool wide : {false, true})
+                     both.emplace_back(c, wide);
+             return both;
+         }()) {
+        SCOPED_TRACE(std::string(c.name) + (wide ? ", 10 bits" : ""));
+        const AVPixelFormat format = wide ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
+        const Frame picture = filled(c.width, c.height, format, [&](int plane, int x, int y) {
+            return (x * (7 + plane * 4) + y * (29 + plane) + plane * 90) & (wide ? 0x3ff : 0xff);
+        });
         const CGRect box = c.linear.apply(CGRect::make(0, 0, c.width, c.height));
         CGAffineTransform transform = c.linear;
         transform.tx = c.left - box.minX();
@@ -182,14 +198,16 @@ TEST(LayerRenderer, DrawsEveryOrientationSampleForSampleOverBlack) {
         const int placedHeight = static_cast<int>(box.height());
         const CGSize render{static_cast<double>(c.left + placedWidth + 5),
                             static_cast<double>(c.top + placedHeight + 3)};
-        LayerRenderer renderer(transform, render, c.width, c.height, AV_PIX_FMT_YUV420P);
+        LayerRenderer renderer =
+            wide ? LayerRenderer(transform, render, c.width, c.height, format, pq)
+                 : LayerRenderer(transform, render, c.width, c.height, format);
         EXPECT_EQ(renderer.placement().left, c.cornerX);
         EXPECT_EQ(renderer.placement().top, c.cornerY);
         EXPECT_EQ(renderer.placement().width, placedWidth);
         EXPECT_EQ(renderer.placement().height, placedHeight);
 
         const Frame out = renderer.render(picture.get());
-        ASSERT_EQ(out->format, AV_PIX_FMT_YUV420P);
+        ASSERT_EQ(out->format, format);
         ASSERT_EQ(out->width, static_cast<int>(render.width));
         ASSERT_EQ(out->height, static_cast<int>(render.height));
         int wrong = 0;
