@@ -4,9 +4,7 @@
 #include "platform/media/export/reencode/tone_curve.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -17,15 +15,10 @@ constexpr double c1 = 3424.0 / 4096;
 constexpr double c2 = 2413.0 / 4096 * 32;
 constexpr double c3 = 2392.0 / 4096 * 32;
 
-// The table runs over the float values from 2^-16 to 2^7 of the tone-mapper's white, 128
-// entries to each doubling, indexed by the float's exponent and first 7 mantissa bits, so
-// that the steps are as fine in the shadows as in the highlights. Below, the curve is
-// identity; above (beyond the PQ range), the light is the peak's.
-constexpr int fractionBits = 16;
-constexpr uint32_t firstBits = std::bit_cast<uint32_t>(0x1p-16f);
-constexpr uint32_t lastBits = std::bit_cast<uint32_t>(0x1p7f);
-constexpr uint32_t firstIndex = firstBits >> fractionBits;
-constexpr uint32_t entries = (lastBits >> fractionBits) - firstIndex + 1;
+// The table of gains runs from 2^-16 to 2^7 of the tone-mapper's white, beyond PQ's range;
+// below, the curve is identity.
+constexpr int lowestOctave = -16;
+constexpr int highestOctave = 7;
 
 } // namespace
 
@@ -59,22 +52,6 @@ double ToneCurve::map(double light) const {
 }
 
 void ToneCurve::tabulate(double unit) {
-    m_gains.resize(entries + 1);
-    for (uint32_t i = 0; i < entries; ++i) {
-        const double linear = std::bit_cast<float>((firstIndex + i) << fractionBits);
-        m_gains[i] = static_cast<float>(map(linear * unit) / (linear * unit));
-    }
-    m_gains[entries] = m_gains[entries - 1];
-}
-
-float ToneCurve::gain(float linear) const {
-    const uint32_t bits = std::bit_cast<uint32_t>(linear);
-    if (!(linear >= 0x1p-16f))
-        return 1;
-    if (bits >= lastBits)
-        return m_gains[entries - 1] * (0x1p7f / linear);
-    const uint32_t index = (bits >> fractionBits) - firstIndex;
-    const float fraction =
-        static_cast<float>(bits & ((1u << fractionBits) - 1)) * (1.0f / (1 << fractionBits));
-    return m_gains[index] + (m_gains[index + 1] - m_gains[index]) * fraction;
+    m_gains = OctaveTable([&](double linear) { return map(linear * unit) / (linear * unit); },
+                          lowestOctave, highestOctave, 1);
 }

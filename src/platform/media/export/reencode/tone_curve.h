@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include <vector>
+#include "platform/media/export/reencode/light_tables.h"
 
 // The light of one display in the light of another: BT.2390's EETF, the Hermite knee in the
 // PQ domain that leaves everything below the knee as it was and rolls the rest off towards
@@ -22,7 +22,7 @@ public:
     // How much a pixel whose brightest channel is `linear` is scaled, with `linear` in units
     // of `unit` cd/m² (the tone-mapper's white), from a table (a fraction of a per cent off
     // the curve): mapped light over light, 1 below the knee.
-    float gain(float linear) const;
+    float gain(float linear) const { return m_gains(linear); }
 
     // Builds that table; until then gain() must not be called.
     void tabulate(double unit);
@@ -32,7 +32,7 @@ private:
     double m_targetPeak;
     double m_maxLum; // the target's peak on the curve's normalised PQ scale
     double m_kneeStart;
-    std::vector<float> m_gains;
+    OctaveTable m_gains;
 };
 
 // SMPTE ST 2084 (PQ): the signal in [0, 1] of a light in cd/m² (up to 10000), and back.

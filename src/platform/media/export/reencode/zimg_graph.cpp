@@ -49,6 +49,7 @@ ZimgGraph::ZimgGraph(const zimg_image_format& from, const zimg_image_format& to,
     zimg_graph_builder_params parameters;
     zimg_graph_builder_params_default(&parameters, ZIMG_API_VERSION);
     parameters.nominal_peak_luminance = whiteLight;
+    parameters.allow_approximate_gamma = 1;
     m_graph.reset(zimg_filter_graph_build(&from, &to, &parameters));
     if (!m_graph)
         throwZimgError();
@@ -96,7 +97,7 @@ zimg_image_format yuv420Format(int width, int height, const VideoColour& colour,
     return format;
 }
 
-zimg_image_format linearRgbFormat(int width, int height, int primaries) {
+zimg_image_format floatRgbFormat(int width, int height, int transfer, int primaries) {
     zimg_image_format format;
     zimg_image_format_default(&format, ZIMG_API_VERSION);
     format.width = static_cast<unsigned>(width);
@@ -104,7 +105,7 @@ zimg_image_format linearRgbFormat(int width, int height, int primaries) {
     format.pixel_type = ZIMG_PIXEL_FLOAT;
     format.color_family = ZIMG_COLOR_RGB;
     format.matrix_coefficients = ZIMG_MATRIX_RGB;
-    format.transfer_characteristics = ZIMG_TRANSFER_LINEAR;
+    format.transfer_characteristics = static_cast<zimg_transfer_characteristics_e>(transfer);
     format.color_primaries = static_cast<zimg_color_primaries_e>(primaries);
     format.depth = 32;
     return format;

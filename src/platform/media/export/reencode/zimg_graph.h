@@ -39,5 +39,6 @@ private:
 // renderer's scaler puts it: between two rows, at the left column.
 zimg_image_format yuv420Format(int width, int height, const VideoColour& colour, int depth);
 
-// Linear-light float RGB in the primaries `primaries` (the media library's number).
-zimg_image_format linearRgbFormat(int width, int height, int primaries);
+// Float RGB in a transfer (the media library's number; AVCOL_TRC_LINEAR for linear light)
+// and primaries.
+zimg_image_format floatRgbFormat(int width, int height, int transfer, int primaries);
