@@ -8,10 +8,11 @@
 #include <cmath>
 #include <cstdint>
 
-SignalTable::SignalTable(const std::function<double(double)>& function, int steps)
-    : m_values(static_cast<size_t>(steps) + 2), m_steps(static_cast<float>(steps)) {
+SignalTable::SignalTable(const std::function<double(double)>& function, int steps, double top)
+    : m_values(static_cast<size_t>(steps) + 2), m_steps(static_cast<float>(steps)),
+      m_perUnit(static_cast<float>(steps / top)) {
     for (int i = 0; i <= steps; ++i)
-        m_values[static_cast<size_t>(i)] = static_cast<float>(function(double(i) / steps));
+        m_values[static_cast<size_t>(i)] = static_cast<float>(function(i * top / steps));
     m_values.back() = m_values[static_cast<size_t>(steps)];
 }
 

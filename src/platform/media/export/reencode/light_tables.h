@@ -13,13 +13,14 @@
 // Functions of light read from tables, for the pixel loops of a tone-mapping: a table and a
 // linear step between its entries cost a few nanoseconds where pow() costs tens.
 
-// A function over [0, 1] in even steps (for signals: PQ and HLG code values).
+// A function over [0, top] in even steps (for signals: PQ and HLG code values, which a
+// saturated colour can take beyond 1).
 class SignalTable {
 public:
-    SignalTable(const std::function<double(double)>& function, int steps);
-    // Inputs outside [0, 1] are taken as its ends. Inline: it runs for every channel.
+    SignalTable(const std::function<double(double)>& function, int steps, double top = 1);
+    // Inputs outside [0, top] are taken as its ends. Inline: it runs for every channel.
     float operator()(float signal) const {
-        const float at = std::clamp(signal, 0.0f, 1.0f) * m_steps;
+        const float at = std::clamp(signal * m_perUnit, 0.0f, m_steps);
         const auto index = static_cast<std::size_t>(at);
         const float fraction = at - static_cast<float>(index);
         return m_values[index] + (m_values[index + 1] - m_values[index]) * fraction;
@@ -28,6 +29,7 @@ public:
 private:
     std::vector<float> m_values;
     float m_steps;
+    float m_perUnit; // steps to a signal of 1
 };
 
 // The mantissa bits below the 7 that pick an octave table's entry: the step between two.

@@ -29,8 +29,11 @@ constexpr float luma709[3] = {0.2126f, 0.7152f, 0.0722f};
 constexpr float luma2020[3] = {0.2627f, 0.6780f, 0.0593f};
 
 // Steps of the signal tables: the PQ curve is steep at the top, so it takes more.
+// HLG's curve goes on beyond a signal of 1, where saturated colours reach; PQ's ends at
+// 10000 cd/m².
 constexpr int pqSteps = 8192;
-constexpr int hlgSteps = 4096;
+constexpr int hlgSteps = 6144;
+constexpr double hlgTop = 1.5;
 // Light from 2^-24 of white up: below, nothing an 8-bit signal shows.
 constexpr int lowestOctave = -24;
 
@@ -99,7 +102,7 @@ ToneMapping::ToneMapping(int width, int height, const VideoColour& from, double 
       m_lightOfSignal(
           m_decoding == Decoding::FromPq
               ? SignalTable([](double s) { return lightFromPq(s) / hdrReferenceWhite; }, pqSteps)
-              : SignalTable(hlgSceneLight, hlgSteps)),
+              : SignalTable(hlgSceneLight, hlgSteps, hlgTop)),
       m_hlgSystemGain(
           [](double scene) {
               return hlgNominalPeak / hdrReferenceWhite * std::pow(scene, hlgSystemGamma - 1);

@@ -44,12 +44,12 @@ void ZimgGraph::GraphDeleter::operator()(zimg_filter_graph* graph) const {
     zimg_filter_graph_free(graph);
 }
 
-ZimgGraph::ZimgGraph(const zimg_image_format& from, const zimg_image_format& to,
-                     double whiteLight) {
+ZimgGraph::ZimgGraph(const zimg_image_format& from, const zimg_image_format& to, double whiteLight,
+                     bool exact) {
     zimg_graph_builder_params parameters;
     zimg_graph_builder_params_default(&parameters, ZIMG_API_VERSION);
     parameters.nominal_peak_luminance = whiteLight;
-    parameters.allow_approximate_gamma = 1;
+    parameters.allow_approximate_gamma = exact ? 0 : 1;
     m_graph.reset(zimg_filter_graph_build(&from, &to, &parameters));
     if (!m_graph)
         throwZimgError();

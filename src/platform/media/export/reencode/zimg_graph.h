@@ -20,8 +20,11 @@ std::unique_ptr<void, AlignedFree> alignedBuffer(std::size_t bytes);
 class ZimgGraph {
 public:
     // Light in linear RGB is in units of `whiteLight` cd/m² where an HDR transfer is
-    // involved. Throws MediaError when zimg cannot build it.
-    ZimgGraph(const zimg_image_format& from, const zimg_image_format& to, double whiteLight = 100);
+    // involved. Transfers are approximated unless `exact` (each channel through powf, some
+    // ten times slower; the approximation of HLG takes its system gamma per channel). Throws
+    // MediaError when zimg cannot build it.
+    ZimgGraph(const zimg_image_format& from, const zimg_image_format& to, double whiteLight = 100,
+              bool exact = false);
 
     // Three planes each way, every one starting and stepping on 32-byte boundaries.
     void process(const void* const from[3], const std::ptrdiff_t fromStride[3], void* const to[3],

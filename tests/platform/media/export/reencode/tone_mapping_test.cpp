@@ -123,6 +123,69 @@ TEST(ToneMapping, GreysOfKnownLightLandOnTheirSdrLevels) {
     }
 }
 
+// The pixel loop reads PQ, HLG (with its system gamma) and BT.1886 from tables of its own:
+// coloured patches land where zimg's own conversions into linear light and back, around
+// the same per-pixel step, put them: zimg's exact ones, since its approximation of HLG
+// applies the system gamma to each channel, not to luminance as BT.2100 does.
+TEST(ToneMapping, ColoursLandWhereZimgsOwnTransfersPutThem) {
+    struct Case {
+        const char* what;
+        VideoColour from;
+        int code[3]; // 10-bit Y, Cb, Cr
+    };
+    const Case cases[] = {
+        {"PQ skin at 100 cd/m²", pq, {500, 470, 560}},
+        {"PQ saturated green highlight", pq, {640, 380, 400}},
+        {"PQ deep blue", pq, {300, 700, 480}},
+        {"HLG skin", hlg, {600, 470, 560}},
+        {"HLG saturated red", hlg, {450, 420, 800}},
+        {"HLG bright cyan", hlg, {850, 600, 380}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Frame in = flat(AV_PIX_FMT_YUV420P10LE, c.code[0], c.code[1], c.code[2]);
+        ToneMapping mapping(64, 32, c.from, 1000, hd);
+        Frame out = flat(AV_PIX_FMT_YUV420P, 0, 0, 0);
+        mapping.convert(*in, *out);
+
+        // The reference: zimg into RGB, then into linear BT.2020 light, the step, zimg into
+        // BT.709 YCbCr.
+        const ZimgGraph toRgb(yuv420Format(64, 32, c.from, 10),
+                              floatRgbFormat(64, 32, c.from.transfer, AVCOL_PRI_BT2020));
+        const ZimgGraph toLinear(floatRgbFormat(64, 32, c.from.transfer, AVCOL_PRI_BT2020),
+                                 floatRgbFormat(64, 32, AVCOL_TRC_LINEAR, AVCOL_PRI_BT2020),
+                                 hdrReferenceWhite, true);
+        const ZimgGraph toOutput(floatRgbFormat(64, 32, AVCOL_TRC_LINEAR, AVCOL_PRI_BT709),
+                                 yuv420Format(64, 32, hd, 8), 100, true);
+        const auto buffer = alignedBuffer(3 * 64 * 32 * sizeof(float));
+        float* light = static_cast<float*>(buffer.get());
+        void* planes[3] = {light, light + 64 * 32, light + 2 * 64 * 32};
+        const std::ptrdiff_t strides[3] = {64 * 4, 64 * 4, 64 * 4};
+        const void* source[3] = {in->data[0], in->data[1], in->data[2]};
+        const std::ptrdiff_t sourceStrides[3] = {in->linesize[0], in->linesize[1], in->linesize[2]};
+        const auto signalBuffer = alignedBuffer(3 * 64 * 32 * sizeof(float));
+        float* signal = static_cast<float*>(signalBuffer.get());
+        void* signals[3] = {signal, signal + 64 * 32, signal + 2 * 64 * 32};
+        toRgb.process(source, sourceStrides, signals, strides);
+        const void* rgb[3] = {signals[0], signals[1], signals[2]};
+        toLinear.process(rgb, strides, planes, strides);
+        ToneCurve curve(1000, hdrReferenceWhite);
+        curve.tabulate(hdrReferenceWhite);
+        for (size_t at = 0; at < 64 * 32; ++at)
+            ToneMapping::mapPixel(curve, light[at], light[at + 64 * 32], light[at + 2 * 64 * 32]);
+        Frame expected = flat(AV_PIX_FMT_YUV420P, 0, 0, 0);
+        const void* mapped[3] = {planes[0], planes[1], planes[2]};
+        void* target[3] = {expected->data[0], expected->data[1], expected->data[2]};
+        const std::ptrdiff_t targetStrides[3] = {expected->linesize[0], expected->linesize[1],
+                                                 expected->linesize[2]};
+        toOutput.process(mapped, strides, target, targetStrides);
+        for (int plane = 0; plane < 3; ++plane)
+            EXPECT_NEAR(out->data[plane][5 * out->linesize[plane] + 7],
+                        expected->data[plane][5 * expected->linesize[plane] + 7], 1)
+                << "plane " << plane;
+    }
+}
+
 TEST(ToneMapping, RefusesPicturesOfAnotherSizeOrFormat) {
     ToneMapping mapping(64, 32, pq, 1000, hd);
     const Frame eightBit = flat(AV_PIX_FMT_YUV420P, 16, 128, 128);
