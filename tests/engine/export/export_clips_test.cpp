@@ -624,6 +624,36 @@ TEST_F(ExportClips, ReencodingConvertsEveryClipIntoTheOutputsColour) {
     }
 }
 
+// HDR kept as HEVC Main 10, or tone-mapped among SDR, comes through the writers of both
+// containers and the read-back check of what they wrote, and leaves nothing staged.
+TEST_F(ExportClips, ReencodingHdrPassesTheReadBackCheckInEitherContainer) {
+    struct Case {
+        const char* name;
+        std::vector<TrimClip> clips;
+        const char* codec;
+        const char* transfer;
+    };
+    const Case cases[] = {
+        {"pq.mov", {clip("hdr_levels_pq.mp4"), clip("hdr_pq.mov")}, "hevc", "smpte2084"},
+        {"hlg.mp4",
+         {clip("hdr_levels_hlg.mp4"), clip("hdr_levels_hlg.mp4")},
+         "hevc",
+         "arib-std-b67"},
+        {"mixed.mov", {clip("hdr_levels_pq.mp4"), clip("gop2_9s.mp4", 0, 2)}, "h264", "bt709"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path written = TrimEngine::exportClips(c.clips, m_folder / c.name, true, {});
+        EXPECT_EQ(written, m_folder / c.name);
+        const media_probe::File out = media_probe::probe(written);
+        const media_probe::Stream& video = out.streams[out.streamOf(AVMEDIA_TYPE_VIDEO)];
+        EXPECT_EQ(video.codec, c.codec);
+        EXPECT_EQ(video.colorTransfer, c.transfer);
+        EXPECT_EQ(media_probe::ffmpegDecodeErrors(written), "");
+        EXPECT_TRUE(fs::is_empty(m_temporary));
+    }
+}
+
 // How much each row differs from the mean of the rows above and below it, on average: the
 // combs of two moments woven into one frame, where their fields disagree.
 double combing(const media_probe::Picture& picture) {
