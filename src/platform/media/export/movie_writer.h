@@ -43,7 +43,8 @@ public:
     // tagged 'hvc1' (parameter sets in the sample description), which is what players of
     // MPEG-4 files expect.
     AVStream* addStream(const AVStream* source);
-    // A stream for what this encoder makes, in the encoder's time base.
+    // A stream for what this encoder makes, in the encoder's time base; HEVC tagged 'hvc1'
+    // as above.
     AVStream* addEncodedStream(const AVCodecContext* encoder);
     // Writes the matrix into the track header.
     void setDisplayMatrix(AVStream* stream, const DisplayMatrix& matrix);
