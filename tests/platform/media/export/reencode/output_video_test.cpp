@@ -42,8 +42,9 @@ TEST(OutputVideo, KeepsHdrOnlyWhenEveryClipHasOneHdrTransfer) {
         EXPECT_EQ(output.depth, c.depth);
         EXPECT_EQ(output.hdrKept(), c.depth == 10);
         EXPECT_EQ(output.hdr.display.has_value(), c.gradedPeak != 0);
-        if (output.hdr.display)
+        if (output.hdr.display) {
             EXPECT_EQ(output.hdr.display->max_luminance.num, c.gradedPeak);
+        }
     }
 }
 

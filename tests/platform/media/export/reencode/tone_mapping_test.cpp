@@ -56,8 +56,9 @@ TEST(ToneMapping, APixelKeepsItsHueAndLuminanceAndFitsBt709) {
             EXPECT_GE(channel, 0);
             EXPECT_LE(channel, 1);
         }
-        if (c.luminance >= 0)
+        if (c.luminance >= 0) {
             EXPECT_NEAR(luminance709(out), c.luminance, c.luminance * 0.01f + 1e-4f);
+        }
         // The brightest channel of the input stays the brightest.
         const int brightest = static_cast<int>(std::max_element(c.in, c.in + 3) - c.in);
         EXPECT_NEAR(out[brightest], *std::max_element(out, out + 3), 1e-5f);
