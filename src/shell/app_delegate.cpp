@@ -5,6 +5,7 @@
 
 #include "model/platform_words.h"
 #include "platform/desktop/desktop.h"
+#include "platform/player/mpv_handle.h"
 #include "shell/plon_website.h"
 #include "tool/tool_descriptor.h"
 #include "tool/tool_view.h"
@@ -299,6 +300,14 @@ QQuickWindow* AppDelegate::makeFixedWindow(const QString& view, const QString& t
 QQuickWindow* AppDelegate::workspaceWindow() {
     if (m_main)
         return m_main.get();
+    // The preview's player (and its library) comes with the workspace, so a start that
+    // never shows it pays for neither. One that cannot start leaves no workspace to show.
+    try {
+        MpvHandle probe = createMpvHandle();
+    } catch (const std::exception& error) {
+        emit playerFailed(QString::fromUtf8(error.what()));
+        return nullptr;
+    }
     m_main.reset(makeWindow(QStringLiteral("WorkspaceWindow")));
     m_main->setTitle(ToolDescriptor::name);
     for (ToolView* tool : m_main->findChildren<ToolView*>())
@@ -317,7 +326,10 @@ QQuickWindow* AppDelegate::workspaceWindow() {
 }
 
 void AppDelegate::bringWorkspaceForward() {
-    orderFront(workspaceWindow());
+    QQuickWindow* workspace = workspaceWindow();
+    if (!workspace)
+        return;
+    orderFront(workspace);
     if (m_welcome)
         m_welcome->hide();
 }

@@ -122,6 +122,8 @@ signals:
     void openWindowsChanged();
     // Quitting was allowed: the event loop should end.
     void terminating();
+    // The preview's player cannot start, so the workspace cannot show; with the reason.
+    void playerFailed(const QString& reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,6 +135,7 @@ private:
     // A window of one size, centred, closable, with the given further title-bar buttons.
     QQuickWindow* makeFixedWindow(const QString& view, const QString& title, QSize size,
                                   Qt::WindowFlags buttons);
+    // The workspace window, made on first use; null when its player cannot start.
     QQuickWindow* workspaceWindow();
     // The workspace to the front and active, then the welcome window hidden.
     void bringWorkspaceForward();

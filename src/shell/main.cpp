@@ -6,11 +6,11 @@
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/launch_token.h"
 #include "platform/desktop/system_desktop.h"
-#include "platform/player/mpv_handle.h"
 #include "shell/app_command_line.h"
 #include "shell/app_delegate.h"
 #include "shell/export_notice.h"
 #include "shell/launch_files.h"
+#include "shell/player_check.h"
 #include "shell/single_instance.h"
 #include "tool/tool_descriptor.h"
 #include "workbench/qml_module.h"
@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -60,6 +61,8 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && std::strcmp(argv[1], PlayerCheck::childOption) == 0)
+        return PlayerCheck::runChild();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -112,18 +115,6 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(desktop.applicationIcon());
     registerPlonTrimModule();
 
-    // Prove the player library starts on this machine before any window needs it. Started
-    // from the desktop there is no terminal to read, so the reason is shown in a window.
-    try {
-        MpvHandle probe = createMpvHandle();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plontrim: %s\n", error.what());
-        QMessageBox::critical(nullptr, ToolDescriptor::name,
-                              QCoreApplication::translate("AppStart", "%1 can’t start: %2")
-                                  .arg(ToolDescriptor::name, QString::fromUtf8(error.what())));
-        return 1;
-    }
-
     QQmlEngine engine;
     AppDelegate delegate(desktop, engine, settings, shortVersion(PLONTRIM_VERSION));
     delegate.setLaunchToken(token);
@@ -143,6 +134,12 @@ int main(int argc, char* argv[]) {
             desktop.addRecent(*folder / name.toStdU16String());
     });
 
+    // Without a player that starts, the app cannot go on; it finds out once the first
+    // window is up, without loading the player here.
+    PlayerCheck playerCheck;
+    QObject::connect(&playerCheck, &PlayerCheck::failed, &refuseToStart);
+    QObject::connect(&delegate, &AppDelegate::playerFailed, &refuseToStart);
+
     bool launched = false;
     auto launch = [&](const SingleInstance::Files& requested) {
         launched = true;
@@ -152,6 +149,7 @@ int main(int argc, char* argv[]) {
             delegate.openRequest(requested);
         // Launching finishes once the event loop runs, after requests that came meanwhile.
         QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+        QTimer::singleShot(0, &playerCheck, &PlayerCheck::startAfterFirstFrame);
     };
     QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
                      [&](const SingleInstance::Files& requested) {

@@ -5,6 +5,7 @@
 
 #include "platform/media/types/cm_time.h"
 
+#include "platform/player/mpv_library.h"
 #include "platform/player/mpv_names.h"
 #include "platform/player/player_core.h"
 
@@ -38,7 +39,7 @@ std::string number(double value) {
 
 std::optional<double> doubleProperty(mpv_handle* handle, const char* name) {
     double value = 0;
-    if (mpv_get_property(handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
+    if (mpvLibrary().getProperty(handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
         return std::nullopt;
     return value;
 }
@@ -57,21 +58,22 @@ MediaPlayer::MediaPlayer(const MpvOptions& options, QObject* parent)
     // mpv sends a value only when it differs from the one it sent last, and values sent
     // during a seek are not taken: a step could come back to one of those unheard. Plain
     // notices come whenever the time may have moved, and the time is read then.
-    mpv_observe_property(handle, timeObservation, mpv::property::timePos, MPV_FORMAT_NONE);
-    mpv_observe_property(handle, pauseObservation, mpv::property::pause, MPV_FORMAT_FLAG);
+    mpvLibrary().observeProperty(handle, timeObservation, mpv::property::timePos, MPV_FORMAT_NONE);
+    mpvLibrary().observeProperty(handle, pauseObservation, mpv::property::pause, MPV_FORMAT_FLAG);
     // A step forward at the last frame has nowhere to go: mpv only says it reached the end.
-    mpv_observe_property(handle, 0, mpv::property::eofReached, MPV_FORMAT_NONE);
-    mpv_observe_property(handle, hwdecObservation, mpv::property::hwdecCurrent, MPV_FORMAT_STRING);
-    mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);
+    mpvLibrary().observeProperty(handle, 0, mpv::property::eofReached, MPV_FORMAT_NONE);
+    mpvLibrary().observeProperty(handle, hwdecObservation, mpv::property::hwdecCurrent,
+                                 MPV_FORMAT_STRING);
+    mpvLibrary().setWakeupCallback(handle, &MediaPlayer::wakeUp, this);
 }
 
 MediaPlayer::~MediaPlayer() {
     // A surface may keep the core a little longer, until its render context is freed;
     // it must neither wake nor tell this player any more, and the file is let go now.
-    mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+    mpvLibrary().setWakeupCallback(m_core->handle(), nullptr, nullptr);
     m_core->setRendererListener(nullptr, {});
     const char* stop[] = {mpv::command::stop, nullptr};
-    mpv_command(m_core->handle(), stop);
+    mpvLibrary().command(m_core->handle(), stop);
 }
 
 void MediaPlayer::wakeUp(void* player) {
@@ -85,7 +87,7 @@ void MediaPlayer::command(std::initializer_list<const char*> arguments, uint64_t
     std::vector<const char*> list(arguments);
     list.push_back(nullptr);
     // Failures here (a seek racing the end of a file) leave the player as it was.
-    mpv_command_async(m_core->handle(), reply, list.data());
+    mpvLibrary().commandAsync(m_core->handle(), reply, list.data());
 }
 
 void MediaPlayer::startSeeking(std::initializer_list<const char*> arguments) {
@@ -126,12 +128,12 @@ void MediaPlayer::load() {
 void MediaPlayer::play() {
     m_steppingForward = false; // playing takes over from the step
     int no = 0;
-    mpv_set_property_async(m_core->handle(), 0, mpv::property::pause, MPV_FORMAT_FLAG, &no);
+    mpvLibrary().setPropertyAsync(m_core->handle(), 0, mpv::property::pause, MPV_FORMAT_FLAG, &no);
 }
 
 void MediaPlayer::pause() {
     int yes = 1;
-    mpv_set_property_async(m_core->handle(), 0, mpv::property::pause, MPV_FORMAT_FLAG, &yes);
+    mpvLibrary().setPropertyAsync(m_core->handle(), 0, mpv::property::pause, MPV_FORMAT_FLAG, &yes);
 }
 
 void MediaPlayer::seek(const CMTime& time) {
@@ -215,7 +217,7 @@ void MediaPlayer::drainEvents() {
     m_drainQueued = false;
     mpv_handle* handle = m_core->handle();
     while (true) {
-        const mpv_event* event = mpv_wait_event(handle, 0);
+        const mpv_event* event = mpvLibrary().waitEvent(handle, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {
@@ -328,7 +330,7 @@ void MediaPlayer::endStepForwardIfShown() {
     mpv_handle* handle = m_core->handle();
     const std::optional<double> now = doubleProperty(handle, mpv::property::timePos);
     int atEnd = 0;
-    if (mpv_get_property(handle, mpv::property::eofReached, MPV_FORMAT_FLAG, &atEnd) < 0)
+    if (mpvLibrary().getProperty(handle, mpv::property::eofReached, MPV_FORMAT_FLAG, &atEnd) < 0)
         atEnd = 0;
     if ((!now || *now == m_stepFrom) && !atEnd)
         return;

@@ -3,25 +3,28 @@
 
 #include "platform/player/mpv_handle.h"
 
+#include "platform/player/mpv_library.h"
 #include "platform/player/mpv_names.h"
 
 #include <mpv/client.h>
 #include <mpv/render.h>
 
 MpvError::MpvError(const std::string& what, int code)
-    : std::runtime_error(what + ": " + mpv_error_string(code)), m_code(code) {}
+    : std::runtime_error(what + ": " + mpvLibrary().errorString(code)), m_code(code) {}
+
+MpvError::MpvError(const std::string& what) : std::runtime_error(what), m_code(MPV_ERROR_GENERIC) {}
 
 void MpvHandleDeleter::operator()(mpv_handle* handle) const {
-    mpv_terminate_destroy(handle);
+    mpvLibrary().terminateDestroy(handle);
 }
 
 void MpvRenderContextDeleter::operator()(mpv_render_context* context) const {
-    mpv_render_context_free(context);
+    mpvLibrary().renderContextFree(context);
 }
 
 MpvHandle createMpvHandle(const MpvOptions& settings) {
     // Numbers are formatted the C way by then (applyProcessSettings), or this fails.
-    MpvHandle handle(mpv_create());
+    MpvHandle handle(mpvLibrary().create());
     if (!handle)
         throw MpvError("Couldn’t create the player", MPV_ERROR_NOMEM);
     using namespace mpv;
@@ -52,13 +55,13 @@ MpvHandle createMpvHandle(const MpvOptions& settings) {
         {option::pause, value::yes},
     };
     for (const auto& [name, value] : options)
-        if (int status = mpv_set_option_string(handle.get(), name, value); status < 0)
+        if (int status = mpvLibrary().setOptionString(handle.get(), name, value); status < 0)
             throw MpvError(std::string("Couldn’t set the player option ") + name, status);
     // Without hardware decoding there is nothing to hand frames over with; probing for it
     // only costs start-up time.
     if (settings.hwdec == value::no)
-        mpv_set_option_string(handle.get(), option::gpuHwdecInterop, value::no);
-    if (int status = mpv_initialize(handle.get()); status < 0)
+        mpvLibrary().setOptionString(handle.get(), option::gpuHwdecInterop, value::no);
+    if (int status = mpvLibrary().initialize(handle.get()); status < 0)
         throw MpvError("Couldn’t start the player", status);
     return handle;
 }

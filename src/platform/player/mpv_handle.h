@@ -10,10 +10,11 @@
 struct mpv_handle;
 struct mpv_render_context;
 
-// A failure reported by libmpv, with its own message.
+// A failure reported by libmpv, with its own message, or of loading libmpv.
 class MpvError : public std::runtime_error {
 public:
     MpvError(const std::string& what, int code);
+    explicit MpvError(const std::string& what);
     int code() const { return m_code; }
 
 private:

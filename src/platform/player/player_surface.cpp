@@ -5,6 +5,7 @@
 
 #include "platform/player/media_player.h"
 #include "platform/player/mpv_handle.h"
+#include "platform/player/mpv_library.h"
 #include "platform/player/mpv_names.h"
 #include "platform/player/native_display.h"
 #include "platform/player/player_core.h"
@@ -82,7 +83,7 @@ public:
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         mpv_render_context* context = nullptr;
-        if (mpv_render_context_create(&context, m_core->handle(), params) < 0)
+        if (mpvLibrary().renderContextCreate(&context, m_core->handle(), params) < 0)
             return;
         m_context.reset(context);
         qCDebug(surfaceLog, "renderer: %s, display: %s", api, nativeDisplayName(display.kind));
@@ -90,8 +91,8 @@ public:
             std::lock_guard lock(m_wake->mutex);
             m_wake->made = PlayerSurface::RenderParameters{api, nativeDisplayName(display.kind)};
         }
-        mpv_render_context_set_update_callback(context, &PlayerSurface::Wake::newFrame,
-                                               m_wake.get());
+        mpvLibrary().renderContextSetUpdateCallback(context, &PlayerSurface::Wake::newFrame,
+                                                    m_wake.get());
         if (m_opengl)
             connect(window, &QQuickWindow::beforeRendering, this, &VideoNode::renderOpenGL,
                     Qt::DirectConnection);
@@ -114,7 +115,7 @@ public:
 
     // During the scene graph's sync, with the GUI thread blocked.
     void sync(const QRectF& rect, QSize pixels, bool show) {
-        if (mpv_render_context_update(m_context.get()) & MPV_RENDER_UPDATE_FRAME)
+        if (mpvLibrary().renderContextUpdate(m_context.get()) & MPV_RENDER_UPDATE_FRAME)
             m_pending = true;
         pixels = pixels.expandedTo(QSize(1, 1));
         if (pixels != m_pixels) {
@@ -186,7 +187,7 @@ private:
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(m_context.get(), params);
+        mpvLibrary().renderContextRender(m_context.get(), params);
         m_window->endExternalCommands();
     }
 
@@ -209,7 +210,7 @@ private:
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(m_context.get(), params);
+        mpvLibrary().renderContextRender(m_context.get(), params);
         m_texture.reset(m_window->createTextureFromImage(m_image));
     }
 
