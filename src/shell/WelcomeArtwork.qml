@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import PlonTrim
 
 // The welcome window's decoration: four thin rings and six fine lines behind the tilted,
@@ -53,21 +52,17 @@ Item {
     anchors.horizontalCenterOffset: 8
     rotation: -6
 
+    SoftShadowItem {
+      anchors.fill: logo
+      anchors.margins: -reach
+      source: PlonStyle.logoSource
+      color: Qt.rgba(PlonStyle.glow.r, PlonStyle.glow.g, PlonStyle.glow.b, 0.46)
+      blurRadius: 28
+      offset: Qt.point(0, 10)
+    }
     PlonLogo {
       id: logo
       size: 198
-      visible: false
-    }
-    DropShadow {
-      anchors.fill: logo
-      source: logo
-      color: Qt.rgba(PlonStyle.glow.r, PlonStyle.glow.g, PlonStyle.glow.b, 0.46)
-      radius: 28
-      samples: 57
-      horizontalOffset: 0
-      verticalOffset: 10
-      transparentBorder: true
-      cached: true
     }
   }
 }

@@ -4,7 +4,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import PlonTrim
 
 // The welcome window's content: the artwork, the title with the version, the headline and
@@ -193,19 +192,16 @@ MediaDrop {
   }
 
   // The warm light from the middle of the leading edge; it takes no clicks.
-  RadialGradient {
-    id: light
+  RadialLightItem {
     readonly property color glow: PlonStyle.glow
     anchors.fill: parent
-    horizontalOffset: -width / 2
-    verticalOffset: 0
-    horizontalRadius: 530
-    verticalRadius: 530
+    centre: Qt.point(0, height / 2)
+    radius: 530
     Accessible.ignored: true
-    gradient: Gradient {
-      GradientStop { position: 15 / 530; color: Qt.rgba(light.glow.r, light.glow.g, light.glow.b, 0.27) }
-      GradientStop { position: (15 + 515 / 2) / 530; color: Qt.rgba(light.glow.r, light.glow.g, light.glow.b, 0.06) }
-      GradientStop { position: 1; color: "transparent" }
-    }
+    stops: [
+      { position: 15 / 530, color: Qt.rgba(glow.r, glow.g, glow.b, 0.27) },
+      { position: (15 + 515 / 2) / 530, color: Qt.rgba(glow.r, glow.g, glow.b, 0.06) },
+      { position: 1, color: "transparent" }
+    ]
   }
 }

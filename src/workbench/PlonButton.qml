@@ -4,7 +4,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import PlonTrim
 
 // The one button look: secondary by default, primary for the main action of a screen.
@@ -61,33 +60,28 @@ Button {
   background: Item {
     implicitHeight: PlonStyle.buttonMinHeight
 
-    Item {
+    // The glow under the face, blurred once per change of the face.
+    SoftShadowItem {
+      objectName: "buttonShadow"
+      visible: control.shadowColor.a > 0
       anchors.fill: parent
-      layer.enabled: control.shadowColor.a > 0
-      layer.effect: DropShadow {
-        objectName: "buttonShadow"
-        color: control.shadowColor
-        radius: PlonStyle.shadowRadius
-        samples: 2 * PlonStyle.shadowRadius + 1
-        horizontalOffset: 0
-        verticalOffset: PlonStyle.shadowOffset
-        transparentBorder: true
-        // Blurred once per change of the face, not again for every frame of the window.
-        cached: true
-      }
-
-      PlonGradientFill {
-        anchors.fill: parent
-        visible: control.primary
-        gradientSpec: PlonStyle.actionFill
-        radius: PlonStyle.buttonRadius
-      }
-      Rectangle {
-        anchors.fill: parent
-        visible: !control.primary
-        color: PlonStyle.raised
-        radius: PlonStyle.buttonRadius
-      }
+      anchors.margins: -reach
+      color: control.shadowColor
+      blurRadius: PlonStyle.shadowRadius
+      offset: Qt.point(0, PlonStyle.shadowOffset)
+      cornerRadius: PlonStyle.buttonRadius
+    }
+    PlonGradientFill {
+      anchors.fill: parent
+      visible: control.primary
+      gradientSpec: PlonStyle.actionFill
+      radius: PlonStyle.buttonRadius
+    }
+    Rectangle {
+      anchors.fill: parent
+      visible: !control.primary
+      color: PlonStyle.raised
+      radius: PlonStyle.buttonRadius
     }
 
     Rectangle {
