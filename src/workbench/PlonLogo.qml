@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 import QtQuick
-import QtQuick.Window
 import PlonTrim
 
 // The application icon in a centred square of side size, scaled to fit.
@@ -15,12 +14,8 @@ Item {
   height: size
   Accessible.ignored: true
 
-  Image {
+  SvgPictureItem {
     anchors.fill: parent
     source: PlonStyle.logoSource
-    sourceSize.width: root.size * Screen.devicePixelRatio
-    sourceSize.height: root.size * Screen.devicePixelRatio
-    fillMode: Image.PreserveAspectFit
-    smooth: true
   }
 }

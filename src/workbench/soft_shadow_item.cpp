@@ -3,7 +3,9 @@
 
 #include "workbench/soft_shadow_item.h"
 
-#include <QImageReader>
+#include "workbench/svg_picture_item.h"
+
+#include <QSvgRenderer>
 #include <QPainter>
 #include <QQuickWindow>
 
@@ -12,13 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A picture's address as QImageReader takes it: resources by their ":" path.
-QString readablePath(const QUrl& url) {
-    if (url.scheme() == QLatin1String("qrc"))
-        return QLatin1Char(':') + url.path();
-    return url.isLocalFile() ? url.toLocalFile() : url.toString();
-}
 
 // The normalised taps of a Gaussian over [-taps, taps], with the deviation the common
 // drop shadow effect derives from its radius.
@@ -147,9 +142,9 @@ QImage SoftShadowItem::shapePicture(QSize pixels, qreal ratio, qreal margin) con
         painter.setBrush(Qt::black);
         painter.drawRoundedRect(inside, m_cornerRadius * ratio, m_cornerRadius * ratio);
     } else {
-        QImageReader reader(readablePath(m_source));
-        reader.setScaledSize(inside.size().toSize());
-        painter.drawImage(inside.topLeft(), reader.read());
+        QSvgRenderer picture(SvgPictureItem::filePath(m_source));
+        picture.setAspectRatioMode(Qt::KeepAspectRatio);
+        picture.render(&painter, inside);
     }
     return shape;
 }

@@ -23,7 +23,7 @@ class SoftShadowItem : public QQuickPaintedItem {
     Q_PROPERTY(qreal blurRadius READ blurRadius WRITE setBlurRadius NOTIFY lookChanged)
     Q_PROPERTY(QPointF offset READ offset WRITE setOffset NOTIFY lookChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY lookChanged)
-    // A picture (as an Image's source) whose shape casts the shadow instead of the rectangle.
+    // A scalable picture whose shape casts the shadow instead of the rectangle.
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY lookChanged)
     // How far outside the shape the item reaches: the blur and the offset.
     Q_PROPERTY(qreal reach READ reach NOTIFY lookChanged)
