@@ -5,9 +5,9 @@
 
 #include "workbench/svg_picture_item.h"
 
-#include <QSvgRenderer>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +98,8 @@ void SoftShadowItem::setSource(const QUrl& source) {
 }
 
 qreal SoftShadowItem::reach() const {
-    return std::ceil(m_blurRadius) + std::ceil(std::max(std::abs(m_offset.x()), std::abs(m_offset.y())));
+    return std::ceil(m_blurRadius) +
+           std::ceil(std::max(std::abs(m_offset.x()), std::abs(m_offset.y())));
 }
 
 QImage SoftShadowItem::blurredAlpha(const QImage& shape, qreal radiusPixels) {
@@ -155,7 +156,8 @@ void SoftShadowItem::paint(QPainter* painter) {
     if (pixels.isEmpty() || m_color.alpha() == 0)
         return;
     if (m_shadow.size() != pixels) {
-        const QImage blurred = blurredAlpha(shapePicture(pixels, ratio, reach()), m_blurRadius * ratio);
+        const QImage blurred =
+            blurredAlpha(shapePicture(pixels, ratio, reach()), m_blurRadius * ratio);
         m_shadow = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_shadow.fill(Qt::transparent);
         QPainter tint(&m_shadow);
@@ -165,7 +167,7 @@ void SoftShadowItem::paint(QPainter* painter) {
         m_shadow.setDevicePixelRatio(ratio);
     }
     // The offset in whole pixels, as the effect places it.
-    painter->drawImage(QPointF(std::round(m_offset.x() * ratio) / ratio,
-                               std::round(m_offset.y() * ratio) / ratio),
-                       m_shadow);
+    painter->drawImage(
+        QPointF(std::round(m_offset.x() * ratio) / ratio, std::round(m_offset.y() * ratio) / ratio),
+        m_shadow);
 }

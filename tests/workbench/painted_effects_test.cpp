@@ -6,8 +6,8 @@
 #include "support/qt/qml_window.h"
 
 #include <QImage>
-#include <QQmlProperty>
 #include <QPainter>
+#include <QQmlProperty>
 #include <gtest/gtest.h>
 
 #include <cmath>
