@@ -109,6 +109,7 @@ void MediaPlayer::replaceCurrentItem(const std::optional<std::filesystem::path>&
     m_pendingSteps = 0;
     m_seeking = false;
     m_steppingForward = false;
+    m_timeWaitsForPicture = false;
     m_time.reset();
     if (!m_item)
         command({mpv::command::stop});
@@ -194,6 +195,13 @@ void MediaPlayer::removeTimeObserver(ObserverToken token) {
 
 CMTime MediaPlayer::currentTime() const {
     return m_time ? CMTime::fromSeconds(*m_time, observerTimescale) : CMTime::invalid();
+}
+
+void MediaPlayer::pictureReady() {
+    m_timeWaitsForPicture = false;
+    if (!playing() || m_seeking || m_steppingForward)
+        return;
+    timeChanged(doubleProperty(m_core->handle(), mpv::property::timePos), false);
 }
 
 void MediaPlayer::onRendererAttached() {
@@ -302,14 +310,26 @@ void MediaPlayer::onPropertyChange(const mpv_event_property& change) {
     const std::string name = change.name;
     if (name == mpv::property::pause && change.format == MPV_FORMAT_FLAG) {
         m_paused = *static_cast<int*>(change.data) != 0;
+        // A time still waiting for its picture is the one paused at.
+        if (std::exchange(m_timeWaitsForPicture, false) && m_loaded && !m_seeking)
+            if (const std::optional<double> now =
+                    doubleProperty(m_core->handle(), mpv::property::timePos))
+                m_time = now;
         notifyObservers(true);
     } else if (name == mpv::property::timePos) {
         // While a seek runs mpv reports its target, not a frame shown: the time is heard
         // when the seek is done.
-        if (m_loaded && !m_seeking) {
-            timeChanged(doubleProperty(m_core->handle(), mpv::property::timePos), false);
-            endStepForwardIfShown();
+        if (!m_loaded || m_seeking)
+            return;
+        // While playing, the time waits for the picture it belongs to (pictureReady), so
+        // that what shows it (a label, a playhead) changes in the window's frame that
+        // shows the picture rather than in one more frame of its own.
+        if (playing() && m_rendererAttached && !m_steppingForward) {
+            m_timeWaitsForPicture = true;
+            return;
         }
+        timeChanged(doubleProperty(m_core->handle(), mpv::property::timePos), false);
+        endStepForwardIfShown();
     } else if (name == mpv::property::eofReached) {
         endStepForwardIfShown();
     } else if (name == mpv::property::hwdecCurrent) {

@@ -79,6 +79,10 @@ public:
 
     const std::shared_ptr<PlayerCore>& core() const { return m_core; }
 
+    // mpv has a new picture for the surface, which is about to draw it: while playing,
+    // the time observers hear its time now, in step with it.
+    void pictureReady();
+
 signals:
     void itemChanged();
 
@@ -127,6 +131,8 @@ private:
     uint64_t m_lastReply = 0;
     int m_pendingSteps = 0;
     std::optional<double> m_time;
+    // While playing, mpv's time moved and is told with the next picture.
+    bool m_timeWaitsForPicture = false;
     std::string m_hardwareDecoding;
     ObserverToken m_nextToken = 1;
     std::map<ObserverToken, Observer> m_observers;

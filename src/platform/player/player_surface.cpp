@@ -38,7 +38,8 @@ struct PlayerSurface::Wake {
         auto* self = static_cast<Wake*>(wake);
         std::lock_guard lock(self->mutex);
         if (self->item)
-            QMetaObject::invokeMethod(self->item, &QQuickItem::update, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(self->item, &PlayerSurface::pictureReady,
+                                      Qt::QueuedConnection);
     }
 };
 
@@ -238,6 +239,13 @@ PlayerSurface::PlayerSurface(QQuickItem* parent)
 PlayerSurface::~PlayerSurface() {
     std::lock_guard lock(m_wake->mutex);
     m_wake->item = nullptr;
+}
+
+void PlayerSurface::pictureReady() {
+    // The time goes with the picture, so both change in the one frame that follows.
+    if (m_player)
+        m_player->pictureReady();
+    update();
 }
 
 std::optional<PlayerSurface::RenderParameters> PlayerSurface::renderParameters() const {

@@ -48,6 +48,9 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
+    // mpv has a new picture: on the GUI thread, before the frame that draws it.
+    void pictureReady();
+
     QPointer<MediaPlayer> m_player;
     std::shared_ptr<Wake> m_wake;
 };
