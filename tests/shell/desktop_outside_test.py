@@ -184,10 +184,14 @@ class DoubleScale(unittest.TestCase):
         display = Sandbox(screen="3840x2160x24")
         self.addCleanup(display.close)
         env = dict(display.env, QT_SCALE_FACTOR="2")
+        # The player's own log, for the one who reads a failure.
+        env["QT_LOGGING_RULES"] = "plontrim.player.debug=true"
         shot = os.path.join(display.root, "shot.png")
         for start in range(10):
-            app = subprocess.Popen([PLONTRIM, fixture("gop2_9s.mp4")], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            log_path = os.path.join(display.root, "start-%d.log" % start)
+            with open(log_path, "w") as log:
+                app = subprocess.Popen([PLONTRIM, fixture("gop2_9s.mp4")], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=log)
             try:
                 # Generous: under a loaded machine a sanitized start takes its time; a
                 # preview that stays black never passes.
@@ -198,8 +202,10 @@ class DoubleScale(unittest.TestCase):
                 kept = os.path.join(tempfile.gettempdir(), "plontrim-scale2-%d.png" % start)
                 if os.path.exists(shot):
                     shutil.copy(shot, kept)
-                raise AssertionError("no preview in start %d; the screen: %s"
-                                     % (start + 1, kept))
+                with open(log_path) as log:
+                    said = log.read()[-4000:]
+                raise AssertionError("no preview in start %d; the screen: %s; its log:\n%s"
+                                     % (start + 1, kept, said))
             finally:
                 app.terminate()
                 app.wait(30)
