@@ -52,7 +52,11 @@ QDomElement freedesktopMetadata(QDomDocument& document, QDomElement bookmark) {
 
 // Writes the bytes under the name through a new file beside it: all or nothing.
 bool replaceWhole(const std::filesystem::path& target, const QByteArray& bytes) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
+    // Appended in steps: GCC 12 mistakes "." + name for an overlapping copy (-Wrestrict).
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = target.parent_path() / hidden;
     FileDescriptor file(::mkstemp(pattern.data()));
     if (!file.isOpen())
         return false;
