@@ -117,6 +117,37 @@ void ExportSource::seek(int64_t timestamp) {
         seekToStart();
 }
 
+bool ExportSource::seekToSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
+    const auto shownAt = [](const AVPacket* packet) {
+        return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    };
+    int64_t target = timestamp;
+    // Each attempt seeks before the sync sample found last; a few reach any file's.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        seek(target);
+        bool found = false;
+        while (read(first)) {
+            if ((first->flags & AV_PKT_FLAG_KEY) != 0 && shownAt(first) != AV_NOPTS_VALUE) {
+                found = true;
+                break;
+            }
+            av_packet_unref(first);
+        }
+        if (!found)
+            return false;
+        const int64_t pts = shownAt(first);
+        if (pts <= timestamp)
+            return true;
+        const int64_t decoded = first->dts != AV_NOPTS_VALUE ? first->dts : pts;
+        const int64_t earlier = std::min(pts, decoded) - 1;
+        av_packet_unref(first);
+        if (earlier >= target && target < timestamp)
+            return false; // the track's first sync sample is shown after the time
+        target = std::min(target - 1, earlier);
+    }
+    return false;
+}
+
 void ExportSource::seekToStart() {
     dropQueued();
     // A seek moves the other tracks to the decode time of the sample it lands on, so the

@@ -43,6 +43,10 @@ public:
     void seek(int64_t timestamp);
     // Moves every track to its first sample.
     void seekToStart();
+    // Moves to the first track's last sync sample shown at or before `timestamp` and reads
+    // it into `first`: the demuxer seeks by decode time, which may land on a sync sample
+    // shown after it. False when the track has none shown by then.
+    bool seekToSyncSampleShownBy(int64_t timestamp, AVPacket* first);
     // The next packet of the first track, or of the track given, or false at the end of
     // the file. A packet the file gives no duration (a fragmented file's) gets the time to
     // the next one of its track. Throws MediaError when the file cannot be read.

@@ -16,9 +16,10 @@ struct SegmentPicture {
     double time = 0; // seconds
 };
 
-// Decodes the pictures of one video segment: reading starts at the sync sample at or
-// before the segment's range and stops at its end; only pictures within the range come out,
-// in presentation order.
+// Decodes the pictures of one video segment: reading starts at the sync sample shown at or
+// before the start of the segment's range, wherever in a GOP that lies, and stops once
+// every picture shown before its end was read; only pictures within the range come out, in
+// presentation order.
 class VideoSegmentDecoder {
 public:
     // Opens the segment's file and seeks. Throws MediaError.
@@ -31,6 +32,8 @@ public:
 private:
     // Feeds the decoder one more packet of the range, or its end; false once all was fed.
     bool feed();
+    // Sends the packet read to the decoder.
+    bool send();
 
     std::string m_name;
     ExportSource m_source;
@@ -41,7 +44,8 @@ private:
     double m_tick;
     Packet m_packet;
     Frame m_frame;
-    bool m_started = false; // a sync sample at or after the range's start was sent
-    bool m_fed = false;     // the decoder was told the end
+    bool m_started = false;               // the source was placed at the range
+    std::optional<int64_t> m_syncShownAt; // of the sync sample decoding started at
+    bool m_fed = false;                   // the decoder was told the end
     int m_pictures = 0;
 };

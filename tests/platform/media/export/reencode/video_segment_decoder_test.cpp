@@ -32,18 +32,28 @@ std::vector<double> decodedTimes(const CompositionSegment& segment) {
 
 TEST(VideoSegmentDecoder, GivesEveryPictureOfTheRangeInOrderAtItsPlaceOnTheTimeline) {
     struct Case {
+        const char* what;
         const char* fixture;
         double start;
         double end;
         double rate;
+        size_t pictures;
     };
-    // B-frames in both; the second's timestamps are not whole thirtieths.
-    const Case cases[] = {{"gop2_9s.mp4", 2, 4, 30}, {"fps2997.mp4", 4.004, 6.006, 30000.0 / 1001}};
+    // B-frames in all; keyframes of gop2_9s every 2 s, of h264_open_gop every 1.5 s, each
+    // an open GOP's I picture with B-frames stored after it and shown before it.
+    const Case cases[] = {
+        {"from keyframe to keyframe", "gop2_9s.mp4", 2, 4, 30, 60},
+        {"timestamps not whole thirtieths", "fps2997.mp4", 4.004, 6.006, 30000.0 / 1001, 60},
+        {"from and to frames inside a GOP", "gop2_9s.mp4", 2.5, 3.1, 30, 18},
+        {"up to an I picture whose leading pictures are in the range", "h264_open_gop.mp4", 1, 1.5,
+         30, 15},
+        {"from after an I picture and its leading pictures", "h264_open_gop.mp4", 1.6, 2.2, 30, 18},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
+        SCOPED_TRACE(c.what);
         const std::vector<double> times =
             decodedTimes(segmentOf(fixture(c.fixture), c.start, c.end, CMTime::make(5, 1)));
-        ASSERT_EQ(times.size(), 60u);
+        ASSERT_EQ(times.size(), c.pictures);
         for (size_t i = 0; i < times.size(); ++i)
             EXPECT_NEAR(times[i], 5 + i / c.rate, 1e-6) << i;
     }
