@@ -101,10 +101,6 @@ ExportArguments parseExportArguments(const std::vector<std::string>& arguments) 
     }
     if (parsed.clips.empty())
         throw UsageError("no clip: give at least one --in FILE");
-    // A re-encode decodes every range from its own keyframe.
-    if (parsed.exact && parsed.reencode)
-        throw UsageError("--exact copies the video between the cuts; it cannot be combined "
-                         "with --reencode");
     return parsed;
 }
 

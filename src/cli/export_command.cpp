@@ -78,7 +78,8 @@ int runExportCommand(const std::vector<std::string>& arguments, std::ostream& ou
                 argument.end ? std::optional(argument.end->seconds) : std::nullopt;
             if (parsed.exact) {
                 exactTrim(clip, start, end);
-                if (!TrimEngine::exactCutPossible(clip)) {
+                // A re-encode decodes every frame anyway: only a copy depends on the codec.
+                if (!parsed.reencode && !TrimEngine::exactCutPossible(clip)) {
                     // The points fall back to keyframes, as if --exact had not been given.
                     err << TrimEngine::exactCutsRefused(clip) << "\n";
                     clip.exact = false;

@@ -211,7 +211,8 @@ TEST(ExportArguments, SnapsWithinTheHandlesWindows) {
 TEST(ExportArguments, ExactPointsAreFramesAndTheEndsFrameIsLeftOut) {
     EXPECT_TRUE(parseExportArguments({"--exact", "--in", "a.mp4"}).exact);
     EXPECT_FALSE(parseExportArguments({"--in", "a.mp4"}).exact);
-    EXPECT_THROW(parseExportArguments({"--exact", "--reencode", "--in", "a.mp4"}), UsageError);
+    const ExportArguments both = parseExportArguments({"--exact", "--reencode", "--in", "a.mp4"});
+    EXPECT_TRUE(both.exact && both.reencode);
     struct Case {
         std::optional<double> start, end;
         double expectedStart, expectedEnd;
@@ -309,6 +310,19 @@ TEST(ExportCommand, ExactCutsAtFramesOrSaysWhyTheySnap) {
               0u)
         << hevcErr.str();
     EXPECT_TRUE(fs::exists(snapped));
+
+    // Re-encoded, any codec is cut at its frames.
+    std::ostringstream reencodedOut, reencodedErr;
+    const fs::path reencoded = folder / "reencoded.mp4";
+    ASSERT_EQ(
+        runCommandLine({"export", "--exact", "--reencode", "--out", reencoded.string(), "--in",
+                        fixture("hevc.mov").string(), "--start", "0.5", "--end", "2.5"},
+                       reencodedOut, reencodedErr),
+        0)
+        << reencodedErr.str();
+    EXPECT_EQ(reencodedErr.str().find("clip 1: 0:00.50 – 0:02.50\n"), 0u) << reencodedErr.str();
+    const media_probe::File written = media_probe::probe(reencoded);
+    EXPECT_EQ(written.packetsOf(written.streamOf(AVMEDIA_TYPE_VIDEO)).size(), 60u);
 }
 
 // An encoder's gradual refresh marks P pictures that only begin a refresh as sync samples;
