@@ -9,6 +9,7 @@
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/export_source_pool.h"
 #include "platform/media/export/movie_writer.h"
+#include "platform/media/export/passthrough/copy_progress.h"
 #include "platform/media/export/passthrough/passthrough_track.h"
 #include "platform/media/export/passthrough/range_markers.h"
 #include "platform/media/export/passthrough/silent_audio.h"
@@ -46,14 +47,18 @@ MediaError unmatchedPicturesError(const CompositionSegment& segment) {
 // A segment rebuilt at an exact cut: all its pictures re-encoded as the run that stands in
 // for them, in the source's time base.
 CopiedRangeEnd planReencodedSegment(const CompositionSegment& segment,
-                                    const SpliceEncoderFor& encoderFor) {
+                                    const SpliceEncoderFor& encoderFor, CopyProgress& progress,
+                                    const std::stop_token& stop) {
     ExportSource source(segment.url, segment.sourceTrackID, MediaType::Video);
     const AVRational timeBase = source.stream()->time_base;
     const int64_t startTs = streamTimestamp(segment.sourceRange.start, timeBase);
     const int64_t endTs = streamTimestamp(segment.sourceRange.end(), timeBase);
+    progress.startReencoded(segment.sourceRange.duration.seconds());
     std::optional<ReencodedRun> run;
     if (startTs != AV_NOPTS_VALUE && endTs != AV_NOPTS_VALUE)
-        run = reencodeShownRange(source, startTs, endTs, encoderFor);
+        run = reencodeShownRange(source, startTs, endTs, encoderFor, stop, [&](int64_t pts) {
+            progress.reencodedUpTo(static_cast<double>(pts - startTs) * av_q2d(timeBase));
+        });
     if (!run)
         throw unmatchedPicturesError(segment);
     CopiedRangeEnd end;
@@ -66,13 +71,14 @@ CopiedRangeEnd planReencodedSegment(const CompositionSegment& segment,
 // range's last pictures are re-encoded, the sample description carries their parameter sets
 // too. Other codecs' ranges end before the pictures that depend on what follows them.
 std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const AVStream& source,
-                                          AVStream* output, const std::stop_token& stop) {
+                                          AVStream* output, CopyProgress& progress,
+                                          const std::stop_token& stop) {
     std::vector<CopiedRangeEnd> ends;
     if (source.codecpar->codec_id != AV_CODEC_ID_H264) {
         for (const CompositionSegment& segment : track.segments()) {
             if (segment.samples == SegmentSamples::Reencoded)
                 throw unmatchedPicturesError(segment);
-            ends.push_back(planCopiedRangeEnd(segment, {}));
+            ends.push_back(planCopiedRangeEnd(segment, {}, stop));
         }
         return ends;
     }
@@ -96,8 +102,8 @@ std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const A
     for (const CompositionSegment& segment : track.segments()) {
         throwIfCancelled(stop);
         ends.push_back(segment.samples == SegmentSamples::Reencoded
-                           ? planReencodedSegment(segment, encoderFor)
-                           : planCopiedRangeEnd(segment, encoderFor));
+                           ? planReencodedSegment(segment, encoderFor, progress, stop)
+                           : planCopiedRangeEnd(segment, encoderFor, stop));
         reencoded = reencoded || !ends.back().standIns.empty();
     }
     if (reencoded) {
@@ -118,12 +124,12 @@ std::vector<CopiedRangeEnd> planRangeEnds(const CompositionTrack& track, const A
 // Adds the output stream of the track, described as its first source is.
 AVStream* addOutputStream(MovieWriter& writer, const CompositionTrack& track,
                           const AVStream& source, std::vector<CopiedRangeEnd>& ends,
-                          const std::stop_token& stop) {
+                          CopyProgress& progress, const std::stop_token& stop) {
     AVStream* output = writer.addStream(&source);
     if (track.mediaType() == MediaType::Video) {
         if (std::optional<DisplayMatrix> matrix = outputMatrix(track, &source))
             writer.setDisplayMatrix(output, *matrix);
-        ends = planRangeEnds(track, source, output, stop);
+        ends = planRangeEnds(track, source, output, progress, stop);
     }
     return output;
 }
@@ -219,9 +225,9 @@ PendingTrack* earliest(std::deque<PendingTrack>& tracks) {
 }
 
 // Writes the tracks' packets in decode-time order, so the muxer never holds more than a
-// few; the video's decode times measure the progress through `duration` seconds.
-void writeInDecodeOrder(std::deque<PendingTrack>& tracks, MovieWriter& writer, double duration,
-                        ExportProgress& progress, const std::stop_token& stop) {
+// few; the video's decode times measure the progress.
+void writeInDecodeOrder(std::deque<PendingTrack>& tracks, MovieWriter& writer,
+                        CopyProgress& progress, const std::stop_token& stop) {
     for (;;) {
         throwIfCancelled(stop);
         for (PendingTrack& track : tracks)
@@ -230,9 +236,8 @@ void writeInDecodeOrder(std::deque<PendingTrack>& tracks, MovieWriter& writer, d
         if (next == nullptr)
             return;
         AVPacket* packet = next->packet.get();
-        if (duration > 0 && next->video)
-            progress.advance(
-                static_cast<float>(packet->dts * av_q2d(packet->time_base) / duration));
+        if (next->video)
+            progress.written(static_cast<double>(packet->dts) * av_q2d(packet->time_base));
         next->filled = false;
         writer.writeInOrder(packet);
     }
@@ -248,6 +253,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
         if (writable(*track))
             written.push_back(track);
     ExportSourcePool sources(written);
+    CopyProgress copyProgress(request.composition, progress);
     std::vector<AVStream*> outputs;
     std::vector<std::vector<CopiedRangeEnd>> ends(written.size());
     for (size_t k = 0; k < written.size(); ++k) {
@@ -257,7 +263,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
         if (k == 0)
             writer.keepMovieMetadata(first->context()->metadata);
         const AVStream* source = first->stream(track.segments().front().sourceTrackID);
-        outputs.push_back(addOutputStream(writer, track, *source, ends[k], stop));
+        outputs.push_back(addOutputStream(writer, track, *source, ends[k], copyProgress, stop));
         if (track.mediaType() == MediaType::Video)
             keepMarkers(writer, outputs.back(), track, *first);
     }
@@ -266,8 +272,7 @@ void exportPassthrough(const ExportRequest& request, ExportProgress& progress,
     std::deque<PendingTrack> tracks;
     for (size_t k = 0; k < written.size(); ++k)
         tracks.emplace_back(*written[k], k, outputs[k], sources, ends[k]);
-    writeInDecodeOrder(tracks, writer, request.composition.timeRange().duration.seconds(), progress,
-                       stop);
+    writeInDecodeOrder(tracks, writer, copyProgress, stop);
     writer.finish();
     progress.advance(1.0f);
 }

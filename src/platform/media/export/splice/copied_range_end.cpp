@@ -3,6 +3,7 @@
 
 #include "platform/media/export/splice/copied_range_end.h"
 
+#include "platform/base/cancellation.h"
 #include "platform/media/av/stream_time.h"
 #include "platform/media/export/export_source.h"
 #include "platform/media/export/splice/shown_pictures.h"
@@ -87,13 +88,15 @@ bool readTailData(ExportSource& source, int64_t startTs, int64_t endTs, RangeTai
 // after the end, then the pictures stored after it that are shown within the range. The
 // scan keeps only the packets' timing (a GOP of large samples would be hundreds of
 // megabytes); the bytes are read again only for a range whose end depends on them.
-RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs) {
+RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs,
+                   const std::stop_token& stop) {
     RangeTail tail;
     Packet packet = makePacket();
     if (!seekBefore(source, startTs, endTs, packet))
         return tail;
     int64_t gopStart = presentationTime(packet.get());
     do {
+        throwIfCancelled(stop);
         const int64_t pts = presentationTime(packet.get());
         const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
         if (pts == AV_NOPTS_VALUE || (packet->dts != AV_NOPTS_VALUE && packet->dts >= endTs))
@@ -137,7 +140,7 @@ RangeTail readTail(ExportSource& source, int64_t startTs, int64_t endTs) {
 } // namespace
 
 CopiedRangeEnd planCopiedRangeEnd(const CompositionSegment& segment,
-                                  const SpliceEncoderFor& encoderFor) {
+                                  const SpliceEncoderFor& encoderFor, const std::stop_token& stop) {
     const std::string name = segment.url.filename().string();
     ExportSource source(segment.url, segment.sourceTrackID, MediaType::Video);
     const AVStream* stream = source.stream();
@@ -146,7 +149,7 @@ CopiedRangeEnd planCopiedRangeEnd(const CompositionSegment& segment,
     CopiedRangeEnd end;
     if (startTs == AV_NOPTS_VALUE || endTs == AV_NOPTS_VALUE)
         return end;
-    const RangeTail tail = readTail(source, startTs, endTs);
+    const RangeTail tail = readTail(source, startTs, endTs, stop);
     if (!tail.endKey)
         return end;
     std::vector<int64_t> slots; // decode times the stand-ins may take
@@ -170,7 +173,8 @@ CopiedRangeEnd planCopiedRangeEnd(const CompositionSegment& segment,
     std::sort(slots.begin(), slots.end());
 
     const std::set<int64_t> wanted(end.dependentPts.begin(), end.dependentPts.end());
-    const std::vector<Frame> pictures = decodeShownPictures(stream, tail.packets, wanted, name);
+    const std::vector<Frame> pictures =
+        decodeShownPictures(stream, tail.packets, wanted, name, stop);
     if (pictures.size() != wanted.size())
         return end; // the copy ends before pictures it could not rebuild
     const H264SpliceEncoder* encoder =

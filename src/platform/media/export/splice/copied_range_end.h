@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // How a copied video range ends. The sync sample after the range belongs to the part cut
@@ -42,6 +43,8 @@ using SpliceEncoderFor = std::function<const H264SpliceEncoder*(
 // Reads the stored samples around the end of the segment's range, and when its end sync
 // sample has dependent pictures, decodes them from the range's last sync sample and hands
 // them to the encoder `encoderFor` gives (when one fits). Throws MediaError when the source
-// cannot be read or the pictures not encoded.
+// cannot be read or the pictures not encoded, or CancellationError once `stop` is requested
+// (checked at every packet).
 CopiedRangeEnd planCopiedRangeEnd(const CompositionSegment& segment,
-                                  const SpliceEncoderFor& encoderFor);
+                                  const SpliceEncoderFor& encoderFor,
+                                  const std::stop_token& stop = {});

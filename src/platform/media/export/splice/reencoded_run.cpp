@@ -3,6 +3,7 @@
 
 #include "platform/media/export/splice/reencoded_run.h"
 
+#include "platform/base/cancellation.h"
 #include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/h264_clean_start.h"
 #include "platform/media/bitstream/h264_range_start.h"
@@ -68,36 +69,14 @@ bool seekToCleanSyncSampleShownBy(ExportSource& source, int64_t ts, AVPacket* fi
 }
 
 // Places `source` so that `first` is a sync sample shown at or before `ts` that starts
-// clean: the demuxer seeks by decode time, which may land on a sync sample shown after it.
-bool seekToSyncSampleShownBy(ExportSource& source, int64_t ts, AVPacket* first) {
-    int64_t target = ts;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        source.seek(target);
-        bool found = false;
-        while (source.read(first)) {
-            if ((first->flags & AV_PKT_FLAG_KEY) != 0 &&
-                presentationTime(first) != AV_NOPTS_VALUE) {
-                found = true;
-                break;
-            }
-            av_packet_unref(first);
-        }
-        if (!found)
-            return false;
-        const int64_t pts = presentationTime(first);
-        if (pts <= ts) {
-            if (startsClean(source.stream(), first))
-                return true;
-            av_packet_unref(first);
-            return seekToCleanSyncSampleShownBy(source, ts, first);
-        }
-        const int64_t earlier = std::min(pts, decodeTime(first)) - 1;
-        av_packet_unref(first);
-        if (earlier >= target && target < ts)
-            return false; // the track's first sync sample is shown after ts
-        target = std::min(target - 1, earlier);
-    }
-    return false;
+// clean.
+bool seekToCleanStartShownBy(ExportSource& source, int64_t ts, AVPacket* first) {
+    if (!source.seekToSyncSampleShownBy(ts, first))
+        return false;
+    if (startsClean(source.stream(), first))
+        return true;
+    av_packet_unref(first);
+    return seekToCleanSyncSampleShownBy(source, ts, first);
 }
 
 // The stored packets from that sync sample on that decode before `endTs` (every picture
@@ -127,7 +106,7 @@ void rewritten(AVPacket* packet, const std::optional<std::vector<uint8_t>>& byte
 // An open GOP's I picture leaves the decoder without the pictures its reference marking
 // names; renumbered as a range start (as a copy from it would be), the pictures decode
 // from it cleanly.
-StoredRun readRun(ExportSource& source, Packet first, int64_t endTs) {
+StoredRun readRun(ExportSource& source, Packet first, int64_t endTs, const std::stop_token& stop) {
     StoredRun run;
     const AVCodecParameters& parameters = *source.stream()->codecpar;
     H264RangeStart renumbering(
@@ -136,6 +115,7 @@ StoredRun readRun(ExportSource& source, Packet first, int64_t endTs) {
     rewritten(first.get(), renumbering.kept(bytesOf(first.get())));
     run.packets.push_back(std::move(first));
     for (Packet packet = makePacket(); source.read(packet.get()); packet = makePacket()) {
+        throwIfCancelled(stop);
         const int64_t pts = presentationTime(packet.get());
         if (pts == AV_NOPTS_VALUE)
             continue;
@@ -158,17 +138,19 @@ StoredRun readRun(ExportSource& source, Packet first, int64_t endTs) {
 } // namespace
 
 std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t startTs, int64_t endTs,
-                                               const SpliceEncoderFor& encoderFor) {
+                                               const SpliceEncoderFor& encoderFor,
+                                               const std::stop_token& stop,
+                                               const std::function<void(int64_t)>& encoded) {
     const AVStream* stream = source.stream();
     const AVCodecParameters& parameters = *stream->codecpar;
     const std::string name = source.url().filename().string();
     if (!encoderFor || parameters.codec_id != AV_CODEC_ID_H264 || !(startTs < endTs))
         return std::nullopt;
     Packet first = makePacket();
-    if (!seekToSyncSampleShownBy(source, startTs, first.get()))
+    if (!seekToCleanStartShownBy(source, startTs, first.get()))
         return std::nullopt;
     ReencodedRun run;
-    StoredRun stored = readRun(source, std::move(first), endTs);
+    StoredRun stored = readRun(source, std::move(first), endTs, stop);
     for (const Packet& packet : stored.packets)
         run.reorderDelay =
             std::max(run.reorderDelay, presentationTime(packet.get()) - decodeTime(packet.get()));
@@ -199,7 +181,9 @@ std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t sta
     bool matched = true;
     int64_t previous = AV_NOPTS_VALUE;
     size_t added = 0;
-    forEachShownPicture(stream, stored.packets, wanted, name, [&](Frame picture) {
+    const auto take = [&](Frame picture) {
+        // The decoder may give out several pictures for one packet.
+        throwIfCancelled(stop);
         if (!matched)
             return;
         if (encoder == nullptr) {
@@ -219,7 +203,10 @@ std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t sta
         previous = pts;
         encoding->add(*picture);
         ++added;
-    });
+        if (encoded)
+            encoded(pts);
+    };
+    forEachShownPicture(stream, stored.packets, wanted, name, take, stop);
     if (!matched || !encoding || added != wanted.size())
         return std::nullopt;
     run.packets = encoding->finish();

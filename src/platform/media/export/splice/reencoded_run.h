@@ -8,7 +8,9 @@
 #include "platform/media/export/splice/copied_range_end.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // The pictures a range of an H.264 track shows, re-encoded as one run of their own (an IDR
@@ -33,6 +35,10 @@ struct ReencodedRun {
 // at or after `endTs` (where a copy from there starts) is an IDR picture, the run's own IDR
 // picture takes the other idr_pic_id, as two IDR pictures in a row must differ in it. None when the
 // pictures cannot be rebuilt: no sync sample before the range, a picture that does not decode
-// whole, no encoder that fits. Throws MediaError when the source cannot be read or libx264 fails.
+// whole, no encoder that fits. `encoded` is told the presentation time of each picture as
+// it is encoded. Throws MediaError when the source cannot be read or libx264 fails, or
+// CancellationError once `stop` is requested (checked at every packet read and decoded).
 std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t startTs, int64_t endTs,
-                                               const SpliceEncoderFor& encoderFor);
+                                               const SpliceEncoderFor& encoderFor,
+                                               const std::stop_token& stop = {},
+                                               const std::function<void(int64_t)>& encoded = {});

@@ -3,6 +3,7 @@
 
 #include "platform/media/export/splice/shown_pictures.h"
 
+#include "platform/base/cancellation.h"
 #include "platform/media/bitstream/h264_avcc.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ int64_t presentationTime(const AVPacket* packet) {
 
 void forEachShownPicture(const AVStream* stream, const std::vector<Packet>& packets,
                          const std::set<int64_t>& wanted, const std::string& name,
-                         const std::function<void(Frame)>& take) {
+                         const std::function<void(Frame)>& take, const std::stop_token& stop) {
     const AVCodecParameters& parameters = *stream->codecpar;
     const int lengthSize = parameters.codec_id == AV_CODEC_ID_H264 &&
                                    parameters.extradata_size > 4 && parameters.extradata[0] == 1
@@ -42,6 +43,7 @@ void forEachShownPicture(const AVStream* stream, const std::vector<Packet>& pack
         }
     };
     for (const Packet& packet : packets) {
+        throwIfCancelled(stop);
         if (wanted.count(presentationTime(packet.get())) == 0 &&
             h264::isUnreferencedPicture({packet->data, static_cast<size_t>(packet->size)},
                                         lengthSize))
@@ -54,10 +56,12 @@ void forEachShownPicture(const AVStream* stream, const std::vector<Packet>& pack
 }
 
 std::vector<Frame> decodeShownPictures(const AVStream* stream, const std::vector<Packet>& packets,
-                                       const std::set<int64_t>& wanted, const std::string& name) {
+                                       const std::set<int64_t>& wanted, const std::string& name,
+                                       const std::stop_token& stop) {
     std::vector<Frame> shown;
-    forEachShownPicture(stream, packets, wanted, name,
-                        [&](Frame picture) { shown.push_back(std::move(picture)); });
+    forEachShownPicture(
+        stream, packets, wanted, name, [&](Frame picture) { shown.push_back(std::move(picture)); },
+        stop);
     std::sort(shown.begin(), shown.end(), [](const Frame& a, const Frame& b) {
         return a->best_effort_timestamp < b->best_effort_timestamp;
     });

@@ -3,6 +3,7 @@
 
 #include "platform/media/export/splice/reencoded_run.h"
 
+#include "platform/base/cancellation.h"
 #include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/input/asset.h"
 
@@ -199,4 +200,34 @@ TEST(ReencodedRun, NothingWithoutAnEncoderOrPictures) {
     EXPECT_FALSE(reencodeShownRange(source, 0, 10000, none));
     SharedEncoder shared;
     EXPECT_FALSE(reencodeShownRange(source, 5000, 5000, shared.get()));
+}
+
+// Each picture is told as it is encoded, in the order shown; a stop asked for meanwhile
+// ends the run before the next picture.
+TEST(ReencodedRun, TellsEachPictureEncodedAndStopsBeforeTheNextWhenAsked) {
+    const std::filesystem::path file = fixture("gop2_9s.mp4");
+    const std::vector<media_probe::Picture> shown = media_probe::decodeVideo(file).pictures;
+    ASSERT_GT(shown.size(), 100u);
+    // Inside the GOP that starts at picture 60.
+    const int64_t startTs = shown[71].pts, endTs = shown[100].pts;
+    ExportSource source(file, Asset::open(file).videoTracks().front().trackID, MediaType::Video);
+    SharedEncoder shared;
+    std::vector<int64_t> told;
+    ASSERT_TRUE(reencodeShownRange(source, startTs, endTs, shared.get(), {},
+                                   [&](int64_t pts) { told.push_back(pts); }));
+    std::vector<int64_t> expected;
+    for (size_t i = 71; i < 100; ++i)
+        expected.push_back(shown[i].pts);
+    EXPECT_EQ(told, expected);
+
+    told.clear();
+    std::stop_source stop;
+    EXPECT_THROW(reencodeShownRange(source, startTs, endTs, shared.get(), stop.get_token(),
+                                    [&](int64_t pts) {
+                                        told.push_back(pts);
+                                        if (told.size() == 5)
+                                            stop.request_stop();
+                                    }),
+                 CancellationError);
+    EXPECT_EQ(told.size(), 5u);
 }
