@@ -5,6 +5,7 @@
 
 #include "platform/media/av/av_handles.h"
 #include "platform/media/types/int128.h"
+#include "support/h264_trace.h"
 #include "support/media_log_capture.h"
 #include "support/media_probe.h"
 #include "support/process.h"
@@ -188,6 +189,43 @@ void checkDecodeTimes(const media_probe::File& output, std::vector<std::string>&
                                  std::to_string(packets[i - 1].dts) + ")");
                 break;
             }
+    }
+}
+
+// Two IDR pictures in a row must differ in idr_pic_id, by which a decoder may tell where
+// one picture ends and the next begins; read independently of our own parser.
+void checkIdrPicIds(const fs::path& output, std::vector<std::string>& faults) {
+    media_probe::Decoding file = media_probe::openDecoding(output, AVMEDIA_TYPE_VIDEO);
+    const AVCodecParameters& parameters = *file.stream->codecpar;
+    if (parameters.codec_id != AV_CODEC_ID_H264 || parameters.extradata == nullptr)
+        return;
+    const std::span<const uint8_t> avcC(parameters.extradata,
+                                        static_cast<size_t>(parameters.extradata_size));
+    const auto idOf = [](const std::vector<h264_trace::Slice>& slices, size_t unit) {
+        for (const h264_trace::Slice& slice : slices)
+            if (slice.accessUnit == unit && slice.nalType == 5)
+                return slice.idrPicId;
+        return std::optional<uint32_t>();
+    };
+    std::vector<uint8_t> previousKey; // the last packet's bytes, when it was a sync sample
+    size_t index = 0;
+    Packet packet = makePacket();
+    for (; av_read_frame(file.context.get(), packet.get()) >= 0; av_packet_unref(packet.get())) {
+        if (packet->stream_index != file.stream->index)
+            continue;
+        std::vector<uint8_t> bytes(packet->data, packet->data + packet->size);
+        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        if (key && !previousKey.empty()) {
+            const std::vector<h264_trace::Slice> slices =
+                h264_trace::traceSlices(avcC, {previousKey, bytes});
+            const std::optional<uint32_t> before = idOf(slices, 0), after = idOf(slices, 1);
+            if (before && before == after)
+                faults.push_back("video: IDR pictures " + std::to_string(index - 1) + " and " +
+                                 std::to_string(index) + " in decode order share idr_pic_id " +
+                                 std::to_string(*after));
+        }
+        previousKey = key ? std::move(bytes) : std::vector<uint8_t>();
+        ++index;
     }
 }
 
@@ -825,6 +863,8 @@ Findings check(const fs::path& output, const std::vector<Range>& ranges, const f
         return findings;
     }
     checkDecodeTimes(written, findings.faults);
+    if (written.streamOf(AVMEDIA_TYPE_VIDEO) >= 0)
+        checkIdrPicIds(output, findings.faults);
     checkVideo(written, output, ranges, sources, findings);
     checkVideoLength(output, ranges, findings);
     checkConstantRateDecode(output, ranges, sources, findings);

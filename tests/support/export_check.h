@@ -47,7 +47,8 @@ struct Findings {
 //    packet (one packet may give way where the source's edits overlap); before a range
 //    only the packets of its first 30 ms of pre-roll, which at a seam may take the place of
 //    the last 30 ms of the range before;
-//  - decode times strictly increasing in every track; decoding logs no error, through the
+//  - decode times strictly increasing in every track; two H.264 IDR pictures in a row
+//    differ in idr_pic_id; decoding logs no error, through the
 //    libraries and the ffmpeg command line; a stream copy into MPEG-4 and into Matroska
 //    logs no warning that the same copy of the sources does not log.
 // `work` is a directory for the copies.

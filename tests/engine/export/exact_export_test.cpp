@@ -7,14 +7,19 @@
 #include "engine/trim_engine.h"
 #include "platform/media/bitstream/h264_avcc.h"
 
+#include "platform/base/cancellation.h"
+
 #include "support/export_check.h"
+#include "support/export_composition.h"
 #include "support/fixtures.h"
 #include "support/media_probe.h"
 #include "support/test_names.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -119,13 +124,12 @@ std::vector<Cut> cutsOf(const std::vector<char>& kinds) {
     return cuts;
 }
 
-class ExactExport : public ::testing::TestWithParam<Source> {
+// Each test in a folder of its own, with its own temporary folder: the tests run side by side.
+class ExactExports : public ::testing::Test {
 protected:
     void SetUp() override {
-        // One folder per test: the tests of one source run side by side.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_folder = scratchDirectory("exact_export_" + fs::path(GetParam().file).stem().string() +
-                                    "_" + testNameFrom(test));
+        m_folder = scratchDirectory("exact_export_" + testNameFrom(test));
         m_temporary = m_folder / "tmp";
         fs::create_directories(m_temporary);
         setenv("TMPDIR", m_temporary.c_str(), 1);
@@ -143,7 +147,7 @@ protected:
 
     // The faults of the export of `clips`, with what was made of their pictures.
     std::vector<std::string> faultsOf(const std::vector<TrimClip>& clips, const std::string& name,
-                                      export_check::Findings& findings) {
+                                      export_check::Findings& findings) const {
         std::vector<std::string> faults;
         for (const TrimClip& clip : clips)
             if (!TrimEngine::exactCutPossible(clip))
@@ -165,6 +169,8 @@ protected:
     fs::path m_folder;
     fs::path m_temporary;
 };
+
+class ExactExport : public ExactExports, public ::testing::WithParamInterface<Source> {};
 
 } // namespace
 
@@ -205,7 +211,118 @@ TEST_P(ExactExport, JoinsWithItselfAndAnotherClip) {
     }
 }
 
+// A re-encoded join (of clips that differ) takes each clip from its first frame, not its
+// keyframe, up to its end: one output frame each at the source's rate, each showing its
+// own source frame rather than a neighbour (the pattern moves at every frame).
+TEST_P(ExactExport, AReencodedJoinHoldsExactlyTheFramesAtTheirTimes) {
+    const fs::path file = sourceFile(GetParam(), false);
+    const int second = firstOfKind(pictureKinds(file), 'K', 1);
+    ASSERT_GT(second, 6);
+    // Across a keyframe, then inside one GOP.
+    const std::vector<Cut> cuts = {{"across a keyframe", 3, second + 5},
+                                   {"inside a GOP", second + 2, second + 7}};
+    const std::vector<TrimClip> clips = {exactClip(file, cuts[0].from, cuts[0].to),
+                                         exactClip(file, cuts[1].from, cuts[1].to)};
+    const fs::path written =
+        TrimEngine::exportClips(clips, m_folder / "reencoded.mp4", true, [](auto, const auto&) {});
+    const media_probe::Decoded out = media_probe::decodeVideo(written);
+    EXPECT_EQ(out.errors, 0);
+    ASSERT_EQ(out.pictures.size(),
+              static_cast<size_t>(cuts[0].to - cuts[0].from + cuts[1].to - cuts[1].from));
+    size_t k = 0;
+    for (size_t c = 0; c < cuts.size(); ++c) {
+        const std::vector<media_probe::Picture> source =
+            media_probe::decodeVideo(clips[c].url).pictures;
+        for (int j = cuts[c].from; j < cuts[c].to; ++j, ++k) {
+            SCOPED_TRACE(cuts[c].what + ", source picture " + std::to_string(j));
+            const media_probe::Picture& picture = out.pictures[k];
+            EXPECT_NEAR(picture.time, static_cast<double>(k) / 30, 1e-6);
+            const double own = media_probe::ssim(picture, source.at(static_cast<size_t>(j)));
+            for (const int other : {j - 1, j + 1})
+                if (other >= 0 && other < static_cast<int>(source.size()))
+                    EXPECT_GT(own, media_probe::ssim(picture, source[static_cast<size_t>(other)]))
+                        << "more like source picture " << other;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, ExactExport, ::testing::ValuesIn(sources),
                          [](const ::testing::TestParamInfo<Source>& info) {
                              return testNameFrom(fs::path(info.param.file).stem().string());
                          });
+
+// Two IDR pictures in a row, where one range ends on its IDR picture and the next starts at
+// one, or a re-encoded run meets a stored IDR picture: the second takes another idr_pic_id
+// (export_check reads them back).
+TEST_F(ExactExports, AnIdrPictureRightAfterAnotherTakesAnotherId) {
+    // IDR pictures at frames 0, 30, 31 and 45.
+    const fs::path file = fixture("twin_keyframes.mp4");
+    struct Join {
+        std::string what;
+        std::vector<std::pair<int, int>> clips; // [from, to) frames
+    };
+    const Join joins[] = {
+        {"a copied picture, then the same one", {{30, 31}, {30, 40}}},
+        {"a re-encoded picture, then the stored one it stands for", {{31, 32}, {31, 45}}},
+        {"a copied picture between re-encoded ends", {{15, 45}}},
+        {"a copied picture, then a re-encoded one", {{30, 31}, {31, 33}}},
+    };
+    for (const Join& join : joins) {
+        SCOPED_TRACE(join.what);
+        std::vector<TrimClip> clips;
+        for (const auto& [from, to] : join.clips)
+            clips.push_back(exactClip(file, from, to));
+        export_check::Findings findings;
+        EXPECT_EQ(faultsOf(clips, join.what, findings), std::vector<std::string>{});
+    }
+}
+
+// A range with no keyframe inside is one run of re-encoded pictures, made before anything
+// is written: the progress moves through it, and a stop asked for during it ends it at the
+// next picture, leaving nothing behind.
+TEST_F(ExactExports, ProgressRisesThroughALongRunAndAStopEndsItThere) {
+    // 9 s with its only keyframe at the start.
+    const fs::path file = fixture(
+        "gop2_9s.mp4", FixtureVariant{"one-keyframe", {{"PLONTRIM_FIXTURE_KEYINT", "300"}}});
+    const TrimClip clip = exactClip(file, 1, 269);
+
+    std::mutex mutex;
+    std::vector<double> seen;
+    TrimEngine::exportClips({clip}, m_folder / "whole.mp4", false,
+                            [&](std::optional<double> fraction, const std::string&) {
+                                const std::lock_guard lock(mutex);
+                                seen.push_back(fraction.value_or(-1));
+                            });
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        std::vector<double> duringRun;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(duringRun),
+                     [](double fraction) { return fraction > 0 && fraction < 0.9; });
+        duringRun.erase(std::unique(duringRun.begin(), duringRun.end()), duringRun.end());
+        EXPECT_GE(duringRun.size(), 2u) << "the progress stood still through the run";
+    }
+
+    const fs::path destination = m_folder / "stopped.mp4";
+    std::stop_source stop;
+    std::optional<double> stoppedAt;
+    double latest = 0;
+    EXPECT_THROW(TrimEngine::exportClips(
+                     {clip}, destination, false,
+                     [&](std::optional<double> fraction, const std::string&) {
+                         const std::lock_guard lock(mutex);
+                         latest = std::max(latest, fraction.value_or(0));
+                         if (!stoppedAt && fraction.value_or(0) > 0.1) {
+                             stoppedAt = fraction;
+                             stop.request_stop();
+                         }
+                     },
+                     stop.get_token()),
+                 CancellationError);
+    const std::lock_guard lock(mutex);
+    ASSERT_TRUE(stoppedAt.has_value());
+    EXPECT_LT(*stoppedAt, 0.9); // inside the run
+    EXPECT_LT(latest, *stoppedAt + 0.1) << "the run went on after the stop";
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_EQ(stagedFilesIn(m_temporary), 0);
+}

@@ -156,15 +156,15 @@ void VideoRangeCopy::placeStandIns() {
         Packet placed = makePacket();
         if (av_packet_ref(placed.get(), standIn.get()) < 0)
             throw MediaError("the end of a copied range", AVERROR(ENOMEM));
-        if (&standIn == &m_end->standIns.front())
-            avoidIdrPicIdBefore(placed.get(), m_end->followingIdrPicId);
         m_reach.note(placed->pts, placed->duration);
         const int64_t outDts = nextDecodeTime(m_timing.toOutput(placed->dts));
         m_timing.retime(placed.get(), std::max(m_timing.toOutput(placed->pts), outDts), outDts);
         m_latestShown = std::max(m_latestShown, standIn->pts);
         m_shownEnd = std::max(m_shownEnd, placed->pts + placed->duration);
         m_keptInRange = true;
-        keep(placed.get(), false);
+        // The run leads into the stored IDR picture after the range, when there is one.
+        keep(placed.get(), false,
+             &standIn == &m_end->standIns.front() ? m_end->followingIdrPicId : std::nullopt);
     }
 }
 
@@ -213,43 +213,46 @@ void replaceData(AVPacket* packet, const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-// `stored` for a sample of the source, which the range's renumbering may rewrite.
-void VideoRangeCopy::keep(AVPacket* packet, bool stored) {
+// `stored` for a sample of the source, which the range's renumbering may rewrite;
+// `following`, the idr_pic_id of an IDR picture known to come right after it.
+void VideoRangeCopy::keep(AVPacket* packet, bool stored, std::optional<uint32_t> following) {
     if (m_h264 && stored)
         if (std::optional<std::vector<uint8_t>> bytes =
                 m_h264->kept({packet->data, static_cast<size_t>(packet->size)}))
             replaceData(packet, *bytes);
-    noteIdrPicId(packet);
+    const std::optional<uint32_t> idrPicId = idrPicIdOf(packet);
+    m_lastIdrPicId = idrPicId && idrPicId == m_lastIdrPicId
+                         ? std::optional(renumberIdrPicture(packet, *idrPicId, following))
+                         : idrPicId;
     m_placed.push(packet);
 }
 
-void VideoRangeCopy::noteIdrPicId(const AVPacket* packet) {
-    m_lastIdrPicId.reset();
+std::optional<uint32_t> VideoRangeCopy::idrPicIdOf(const AVPacket* packet) const {
     // Only sync samples can be IDR pictures; the others are not read.
-    if (m_output.codec_id == AV_CODEC_ID_H264 && (packet->flags & AV_PKT_FLAG_KEY) != 0 &&
-        m_output.extradata != nullptr)
-        m_lastIdrPicId =
-            h264::idrPicIdOf({packet->data, static_cast<size_t>(packet->size)},
-                             {m_output.extradata, static_cast<size_t>(m_output.extradata_size)});
+    if (m_output.codec_id != AV_CODEC_ID_H264 || (packet->flags & AV_PKT_FLAG_KEY) == 0 ||
+        m_output.extradata == nullptr)
+        return std::nullopt;
+    return h264::idrPicIdOf({packet->data, static_cast<size_t>(packet->size)},
+                            {m_output.extradata, static_cast<size_t>(m_output.extradata_size)});
 }
 
-// A re-encoded IDR picture right after another IDR picture with its id takes one that
-// neither it nor the stored IDR picture it leads into (`following`) has.
-void VideoRangeCopy::avoidIdrPicIdBefore(AVPacket* first, std::optional<uint32_t> following) const {
-    if (!m_lastIdrPicId || m_output.extradata == nullptr)
-        return;
-    const std::span<const uint8_t> avcC(m_output.extradata,
-                                        static_cast<size_t>(m_output.extradata_size));
-    const std::span<const uint8_t> bytes(first->data, static_cast<size_t>(first->size));
-    if (h264::idrPicIdOf(bytes, avcC) != m_lastIdrPicId)
-        return;
+// An IDR picture right after another with its id (where one range ends on its IDR picture
+// and the next starts at one, or a run of re-encoded pictures meets a copied one) takes one
+// that neither the picture before has, nor the one after as far as it is known: `following`,
+// or the stored stream's next id, as encoders count them (alternating or counting up), so
+// that a stream of IDR pictures only is not rewritten to its end.
+uint32_t VideoRangeCopy::renumberIdrPicture(AVPacket* packet, uint32_t stored,
+                                            std::optional<uint32_t> following) const {
     uint32_t id = 0;
-    while (id == *m_lastIdrPicId || id == following)
+    while (id == stored || id == (stored ^ 1u) || id == stored + 1 || id == following)
         ++id;
-    const std::optional<std::vector<uint8_t>> renumbered = h264::withIdrPicId(bytes, avcC, id);
+    const std::optional<std::vector<uint8_t>> renumbered =
+        h264::withIdrPicId({packet->data, static_cast<size_t>(packet->size)},
+                           {m_output.extradata, static_cast<size_t>(m_output.extradata_size)}, id);
     if (!renumbered)
-        throw MediaError("the pictures at an exact cut", AVERROR_INVALIDDATA);
-    replaceData(first, *renumbered);
+        throw MediaError("an IDR picture at a cut", AVERROR_INVALIDDATA);
+    replaceData(packet, *renumbered);
+    return id;
 }
 
 // The copy starts, or starts again, at a sync sample: for H.264 a renumbering of its own

@@ -59,9 +59,10 @@ private:
     void copy(AVPacket* packet, int64_t pts);
     void placeStandIns();
     void leaveOut(const AVPacket* packet);
-    void keep(AVPacket* packet, bool stored);
-    void noteIdrPicId(const AVPacket* packet);
-    void avoidIdrPicIdBefore(AVPacket* first, std::optional<uint32_t> following) const;
+    void keep(AVPacket* packet, bool stored, std::optional<uint32_t> following = std::nullopt);
+    std::optional<uint32_t> idrPicIdOf(const AVPacket* packet) const;
+    uint32_t renumberIdrPicture(AVPacket* packet, uint32_t stored,
+                                std::optional<uint32_t> following) const;
     int64_t nextDecodeTime(int64_t dts);
     void startRenumbering();
     void markSplice(AVPacket* first) const;
