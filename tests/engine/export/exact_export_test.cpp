@@ -9,6 +9,7 @@
 
 #include "platform/base/cancellation.h"
 
+#include "support/exact_sources.h"
 #include "support/export_check.h"
 #include "support/export_composition.h"
 #include "support/fixtures.h"
@@ -68,31 +69,6 @@ int firstOfKind(const std::vector<char>& kinds, char kind, int from) {
         if (kinds[static_cast<size_t>(i)] == kind)
             return i;
     return -1;
-}
-
-struct Source {
-    const char* file;
-    const char* keyint; // pictures from one keyframe to the next, 3 s at 30 fps
-};
-
-const Source sources[] = {
-    {"gop2_9s.mp4", "30"},                // closed GOPs, two B-frames, CABAC
-    {"h264_open_gop.mp4", "30"},          // open GOPs, a B-pyramid
-    {"h264_open_gop_cavlc.mp4", nullptr}, // CAVLC, three slices, five B-frames
-    {"h264_high10.mp4", nullptr},         // High 10, open GOPs, two slices
-};
-
-fs::path sourceFile(const Source& source, bool twin) {
-    FixtureVariant variant;
-    if (source.keyint != nullptr) {
-        variant.settings.emplace_back("PLONTRIM_FIXTURE_SECONDS", "3");
-        variant.settings.emplace_back("PLONTRIM_FIXTURE_KEYINT", source.keyint);
-    }
-    if (twin)
-        variant.settings.emplace_back("PLONTRIM_FIXTURE_PATTERN", "testsrc");
-    if (!variant.settings.empty())
-        variant.tag = twin ? "exact-twin" : "exact";
-    return fixture(source.file, variant);
 }
 
 // A range as pictures of one source: [from, to), `to` the picture count for the end.
@@ -170,12 +146,12 @@ protected:
     fs::path m_temporary;
 };
 
-class ExactExport : public ExactExports, public ::testing::WithParamInterface<Source> {};
+class ExactExport : public ExactExports, public ::testing::WithParamInterface<ExactSource> {};
 
 } // namespace
 
 TEST_P(ExactExport, HoldsExactlyTheFramesCopyingAllButTheEnds) {
-    const fs::path file = sourceFile(GetParam(), false);
+    const fs::path file = exactSourceFile(GetParam(), false);
     const std::vector<char> kinds = pictureKinds(file);
     std::vector<Cut> cuts = cutsOf(kinds);
     ASSERT_GE(cuts.size(), 10u) << std::string(kinds.begin(), kinds.end());
@@ -194,8 +170,8 @@ TEST_P(ExactExport, HoldsExactlyTheFramesCopyingAllButTheEnds) {
 }
 
 TEST_P(ExactExport, JoinsWithItselfAndAnotherClip) {
-    const fs::path file = sourceFile(GetParam(), false);
-    const fs::path twin = sourceFile(GetParam(), true);
+    const fs::path file = exactSourceFile(GetParam(), false);
+    const fs::path twin = exactSourceFile(GetParam(), true);
     const std::vector<char> kinds = pictureKinds(file);
     const int second = firstOfKind(kinds, 'K', 1);
     ASSERT_GT(second, 0);
@@ -215,7 +191,7 @@ TEST_P(ExactExport, JoinsWithItselfAndAnotherClip) {
 // keyframe, up to its end: one output frame each at the source's rate, each showing its
 // own source frame rather than a neighbour (the pattern moves at every frame).
 TEST_P(ExactExport, AReencodedJoinHoldsExactlyTheFramesAtTheirTimes) {
-    const fs::path file = sourceFile(GetParam(), false);
+    const fs::path file = exactSourceFile(GetParam(), false);
     const int second = firstOfKind(pictureKinds(file), 'K', 1);
     ASSERT_GT(second, 6);
     // Across a keyframe, then inside one GOP.
@@ -246,8 +222,8 @@ TEST_P(ExactExport, AReencodedJoinHoldsExactlyTheFramesAtTheirTimes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ExactExport, ::testing::ValuesIn(sources),
-                         [](const ::testing::TestParamInfo<Source>& info) {
+INSTANTIATE_TEST_SUITE_P(Sources, ExactExport, ::testing::ValuesIn(exactSources()),
+                         [](const ::testing::TestParamInfo<ExactSource>& info) {
                              return testNameFrom(fs::path(info.param.file).stem().string());
                          });
 

@@ -8,6 +8,7 @@
 #include "platform/player/mpv_handle.h"
 #include "platform/player/mpv_names.h"
 
+#include "support/exact_sources.h"
 #include "support/fixtures.h"
 #include "support/test_names.h"
 
@@ -24,33 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Source {
-    const char* file;
-    const char* keyint; // pictures from one keyframe to the next for a 3 s variant
-};
-
-// Every GOP kind the exact cuts take: closed, open with a B-pyramid, CAVLC in three slices,
-// High 10 in two.
-const Source sources[] = {
-    {"gop2_9s.mp4", "30"},
-    {"h264_open_gop.mp4", "30"},
-    {"h264_open_gop_cavlc.mp4", nullptr},
-    {"h264_high10.mp4", nullptr},
-};
-
-fs::path sourceFile(const Source& source, bool twin) {
-    FixtureVariant variant;
-    if (source.keyint != nullptr) {
-        variant.settings.emplace_back("PLONTRIM_FIXTURE_SECONDS", "3");
-        variant.settings.emplace_back("PLONTRIM_FIXTURE_KEYINT", source.keyint);
-    }
-    if (twin)
-        variant.settings.emplace_back("PLONTRIM_FIXTURE_PATTERN", "testsrc");
-    if (!variant.settings.empty())
-        variant.tag = twin ? "exact-twin" : "exact";
-    return fixture(source.file, variant);
-}
 
 // The clip cut exactly at frames [from, to) of its presentation order.
 TrimClip exactClip(const fs::path& file, size_t from, size_t to) {
@@ -160,7 +134,7 @@ private:
     bool m_ended = false;
 };
 
-class SeamPlayback : public ::testing::TestWithParam<Source> {};
+class SeamPlayback : public ::testing::TestWithParam<ExactSource> {};
 
 } // namespace
 
@@ -168,8 +142,8 @@ class SeamPlayback : public ::testing::TestWithParam<Source> {};
 // another source of the same kind: every frame is shown once, at its time, and nothing is
 // logged.
 TEST_P(SeamPlayback, PlaysEveryFrameAcrossEachSeamWithoutADecodeError) {
-    const fs::path file = sourceFile(GetParam(), false);
-    const fs::path twin = sourceFile(GetParam(), true);
+    const fs::path file = exactSourceFile(GetParam(), false);
+    const fs::path twin = exactSourceFile(GetParam(), true);
     const TrimClip whole = TrimEngine::inspect(file);
     const size_t second = secondKeyframe(whole);
     ASSERT_GT(second, 5u);
@@ -200,7 +174,7 @@ TEST_P(SeamPlayback, PlaysEveryFrameAcrossEachSeamWithoutADecodeError) {
     EXPECT_NEAR(played.duration, static_cast<double>(frames) / 30, 0.025);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, SeamPlayback, ::testing::ValuesIn(sources),
-                         [](const ::testing::TestParamInfo<Source>& info) {
+INSTANTIATE_TEST_SUITE_P(Sources, SeamPlayback, ::testing::ValuesIn(exactSources()),
+                         [](const ::testing::TestParamInfo<ExactSource>& info) {
                              return testNameFrom(fs::path(info.param.file).stem().string());
                          });
