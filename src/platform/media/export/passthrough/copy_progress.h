@@ -13,8 +13,8 @@
 class CopyProgress {
 public:
     // In the time a second of pictures is decoded and encoded again, about this many
-    // seconds of a track are copied.
-    static constexpr double reencodeCost = 40;
+    // seconds of a track are copied (measured on 1080p30 at 15 Mbit/s: 180).
+    static constexpr double reencodeCost = 150;
 
     // The video segments of `composition` marked re-encoded are the ones made beforehand.
     CopyProgress(const Composition& composition, ExportProgress& progress);

@@ -14,12 +14,15 @@
 #include "support/sample_entry_boxes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -1021,3 +1024,63 @@ TEST(PassthroughExport, StopsWhenCancelled) {
 }
 
 } // namespace
+
+// A segment to re-encode (an end of an exact cut) is made before anything is written: the
+// progress moves through it picture by picture, and a stop asked for meanwhile ends it at
+// the next picture.
+TEST(PassthroughExport, AReencodedSegmentMovesTheProgressAndStopsWhenAsked) {
+    // 9 s with its only keyframe at the start: all but the first and last frames, one run.
+    const fs::path source = fixture(
+        "gop2_9s.mp4", FixtureVariant{"one-keyframe", {{"PLONTRIM_FIXTURE_KEYINT", "300"}}});
+    Composition composition = compositionOfPieces({{source, 1.0 / 30, 269.0 / 30}});
+    std::vector<CompositionSegment> segments = composition.videoTrack()->segments();
+    segments.front().samples = SegmentSamples::Reencoded;
+    composition.videoTrack()->replaceSegments(segments);
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "stopped" : "to the end");
+        const fs::path out =
+            scratchDirectory(stopping ? "passthrough_run_stopped" : "passthrough_run") / "out.mp4";
+        const CreatedFile file(out);
+        ExportProgress progress;
+        std::stop_source stop;
+        std::atomic<bool> done = false;
+        std::exception_ptr failure;
+        std::thread exporting([&] {
+            try {
+                exportPassthrough({composition, std::nullopt, file, MovieFileType::MPEG4}, progress,
+                                  stop.get_token());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        });
+        // What the progress says while the file is still empty, read every millisecond.
+        std::vector<float> beforeWriting;
+        float atStop = -1;
+        while (!done) {
+            const float fraction = progress.fraction();
+            if (fs::file_size(out) == 0 && fraction > 0) {
+                beforeWriting.push_back(fraction);
+                if (stopping && atStop < 0 && fraction > 0.1f) {
+                    stop.request_stop();
+                    atStop = progress.fraction();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        exporting.join();
+        EXPECT_TRUE(std::is_sorted(beforeWriting.begin(), beforeWriting.end()));
+        beforeWriting.erase(std::unique(beforeWriting.begin(), beforeWriting.end()),
+                            beforeWriting.end());
+        if (!stopping) {
+            EXPECT_FALSE(failure);
+            EXPECT_GE(beforeWriting.size(), 3u) << "the progress stood still through the run";
+            EXPECT_EQ(progress.fraction(), 1.0f);
+            continue;
+        }
+        ASSERT_GE(atStop, 0.0f) << "the run ended before a stop was asked for";
+        EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
+        // A picture is 1/268 of the run: a few at most after the stop.
+        EXPECT_LT(progress.fraction() - atStop, 0.02f) << "the run went on after the stop";
+    }
+}
