@@ -74,20 +74,20 @@ public:
             played.log.push_back("the first frame was not shown");
             return played;
         }
-        played.frames.push_back(m_time);
+        played.frames.push_back(now());
         mpv_get_property(m_handle.get(), "duration", MPV_FORMAT_DOUBLE, &played.duration);
-        // A step past the last frame reaches the end instead of another time.
-        while (!m_ended && played.frames.size() < 10000) {
-            const double before = m_time;
+        // A step past the last frame reaches the end instead of another frame.
+        while (played.frames.size() < 10000) {
             const char* step[] = {mpv::command::frameStep, nullptr};
             mpv_command(m_handle.get(), step);
-            if (!stepped(before, played)) {
-                played.log.push_back("a frame step after " + std::to_string(before) +
+            if (!stepped(played.frames.back(), played)) {
+                played.log.push_back("a frame step after " + std::to_string(played.frames.back()) +
                                      " s showed nothing");
                 break;
             }
-            if (m_time != before)
-                played.frames.push_back(m_time);
+            if (m_ended)
+                break;
+            played.frames.push_back(now());
         }
         return played;
     }
@@ -102,15 +102,30 @@ private:
         return false;
     }
 
-    // Handles events until the time moves past `before` or the end is reached.
+    // Handles events until the time moves on from `before` or the end is reached, then
+    // until the step is over (mpv paused again) and every event it sent is handled.
     bool stepped(double before, Played& played) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            handle(mpv_wait_event(m_handle.get(), 1), played);
-            if (m_ended || m_time != before)
-                return true;
+        while (!m_ended && m_time == before)
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            else
+                handle(mpv_wait_event(m_handle.get(), 1), played);
+        for (int paused = 0; paused == 0 && std::chrono::steady_clock::now() < deadline;) {
+            handle(mpv_wait_event(m_handle.get(), 0.01), played);
+            mpv_get_property(m_handle.get(), mpv::property::pause, MPV_FORMAT_FLAG, &paused);
         }
-        return false;
+        while (handle(mpv_wait_event(m_handle.get(), 0), played) != MPV_EVENT_NONE) {
+        }
+        return true;
+    }
+
+    // The time of the frame shown, as mpv says it now.
+    double now() {
+        double time = -1;
+        mpv_get_property(m_handle.get(), mpv::property::timePos, MPV_FORMAT_DOUBLE, &time);
+        m_time = time;
+        return time;
     }
 
     mpv_event_id handle(const mpv_event* event, Played& played) {
@@ -167,7 +182,10 @@ TEST_P(SeamPlayback, PlaysEveryFrameAcrossEachSeamWithoutADecodeError) {
                                 std::find(clip.frames.begin(), clip.frames.end(), clip.start));
     const Played played = SteppingPlayer().play(written);
     EXPECT_EQ(played.log, std::vector<std::string>{});
-    ASSERT_EQ(played.frames.size(), frames);
+    std::string shown;
+    for (const double time : played.frames)
+        shown += " " + std::to_string(time);
+    ASSERT_EQ(played.frames.size(), frames) << "shown at" << shown;
     for (size_t k = 0; k < played.frames.size(); ++k)
         EXPECT_NEAR(played.frames[k], static_cast<double>(k) / 30, 1e-3) << "frame " << k;
     // The file lasts as its video, give or take the audio's last packet.
