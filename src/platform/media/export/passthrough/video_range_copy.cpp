@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 void VideoRangeCopy::beginRange(const RangeTiming& timing, const AVCodecParameters& source,
                                 const CopiedRangeEnd* end) {
@@ -221,9 +222,15 @@ void VideoRangeCopy::keep(AVPacket* packet, bool stored, std::optional<uint32_t>
                 m_h264->kept({packet->data, static_cast<size_t>(packet->size)}))
             replaceData(packet, *bytes);
     const std::optional<uint32_t> idrPicId = idrPicIdOf(packet);
-    m_lastIdrPicId = idrPicId && idrPicId == m_lastIdrPicId
-                         ? std::optional(renumberIdrPicture(packet, *idrPicId, following))
-                         : idrPicId;
+    const std::optional<uint32_t> before = std::exchange(m_lastIdrPicId, idrPicId);
+    if (idrPicId && idrPicId == before) {
+        // A stored picture whose header cannot be rewritten goes as stored, as a copy always
+        // took it; re-encoded ones are libx264's and always can be.
+        if (const std::optional<uint32_t> id = renumberIdrPicture(packet, *idrPicId, following))
+            m_lastIdrPicId = id;
+        else if (!stored)
+            throw MediaError("the pictures at an exact cut", AVERROR_INVALIDDATA);
+    }
     m_placed.push(packet);
 }
 
@@ -240,9 +247,11 @@ std::optional<uint32_t> VideoRangeCopy::idrPicIdOf(const AVPacket* packet) const
 // and the next starts at one, or a run of re-encoded pictures meets a copied one) takes one
 // that neither the picture before has, nor the one after as far as it is known: `following`,
 // or the stored stream's next id, as encoders count them (alternating or counting up), so
-// that a stream of IDR pictures only is not rewritten to its end.
-uint32_t VideoRangeCopy::renumberIdrPicture(AVPacket* packet, uint32_t stored,
-                                            std::optional<uint32_t> following) const {
+// that a stream of IDR pictures only is not rewritten to its end. None when its slice headers
+// cannot be rewritten.
+std::optional<uint32_t>
+VideoRangeCopy::renumberIdrPicture(AVPacket* packet, uint32_t stored,
+                                   std::optional<uint32_t> following) const {
     uint32_t id = 0;
     while (id == stored || id == (stored ^ 1u) || id == stored + 1 || id == following)
         ++id;
@@ -250,7 +259,7 @@ uint32_t VideoRangeCopy::renumberIdrPicture(AVPacket* packet, uint32_t stored,
         h264::withIdrPicId({packet->data, static_cast<size_t>(packet->size)},
                            {m_output.extradata, static_cast<size_t>(m_output.extradata_size)}, id);
     if (!renumbered)
-        throw MediaError("an IDR picture at a cut", AVERROR_INVALIDDATA);
+        return std::nullopt;
     replaceData(packet, *renumbered);
     return id;
 }

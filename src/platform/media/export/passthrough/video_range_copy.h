@@ -61,8 +61,8 @@ private:
     void leaveOut(const AVPacket* packet);
     void keep(AVPacket* packet, bool stored, std::optional<uint32_t> following = std::nullopt);
     std::optional<uint32_t> idrPicIdOf(const AVPacket* packet) const;
-    uint32_t renumberIdrPicture(AVPacket* packet, uint32_t stored,
-                                std::optional<uint32_t> following) const;
+    std::optional<uint32_t> renumberIdrPicture(AVPacket* packet, uint32_t stored,
+                                               std::optional<uint32_t> following) const;
     int64_t nextDecodeTime(int64_t dts);
     void startRenumbering();
     void markSplice(AVPacket* first) const;
