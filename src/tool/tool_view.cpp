@@ -450,10 +450,10 @@ std::vector<TrimClip> ToolView::clipsToExport(bool reencode, QStringList& refusa
             continue;
         TrimClip snapped = clip;
         TrimSnapping::snapToKeyframes(snapped);
-        bool kept = snapped.start == clip.start && snapped.end == clip.end;
-        // The re-encoding export starts each clip at a keyframe: it takes frame cuts only
-        // once it decodes from the keyframe before them.
-        if (!kept && !reencode) {
+        // A re-encoding export decodes each clip from the keyframe before its start, so it
+        // keeps frame cuts of any codec; a copy only where the ends can be re-encoded.
+        bool kept = reencode || (snapped.start == clip.start && snapped.end == clip.end);
+        if (!kept) {
             try {
                 kept = TrimEngine::exactCutPossible(clip);
             } catch (const std::exception&) {

@@ -432,9 +432,9 @@ TEST_F(ToolFlowTest, ClipsWhoseFrameCutsCannotBeKeptSnapAfterAMessageEach) {
     EXPECT_TRUE(tool.project().clips[0].exact);
 }
 
-TEST_F(ToolFlowTest, AJoinAnywaySnapsFrameCutsAfterSayingSo) {
-    // The re-encoding join takes each clip from a keyframe: frame cuts snap, and say so;
-    // a clip whose points are keyframes already needs no word.
+TEST_F(ToolFlowTest, AJoinAnywayKeepsFrameCutsWithoutAWord) {
+    // The re-encoding join decodes each clip from the keyframe before its start: frame cuts
+    // stay where they are, with nothing to say before the panel.
     ASSERT_TRUE(import({fixture("gop2_9s.mp4"), fixture("size640.mp4")}));
     tool.setSnapping(false);
     tool.setStart(0, 0.51);
@@ -444,14 +444,13 @@ TEST_F(ToolFlowTest, AJoinAnywaySnapsFrameCutsAfterSayingSo) {
     ASSERT_EQ(sheetTitle(), "These clips use different settings");
     desktop.saveAnswers.push_back(out / "joined.mp4");
     workbench.sheetAction();
-    ASSERT_TRUE(sheetUp("Exact cuts aren’t possible for “gop2_9s.mp4”, so its cuts snap to "
-                        "keyframes."));
-    EXPECT_TRUE(desktop.saveRequests.empty());
-    workbench.sheetCancel();
     ASSERT_TRUE(sheetUp("Video saved"));
-    // 0-4 s of the first (0.5 s snapped back to 0, 3.5 s on to 4), then 0-2 s of the second.
+    EXPECT_EQ(desktop.saveRequests.size(), 1u);
+    // 0.5-3.5 s of the first (the frames shown at 0.51 s and, left out, at 3.51 s), then
+    // 0-2 s of the second.
     const media_probe::File written = media_probe::probe(out / "joined.mp4");
     const int video = written.streamOf(AVMEDIA_TYPE_VIDEO);
     ASSERT_GE(video, 0);
-    EXPECT_NEAR(written.streams[static_cast<size_t>(video)].duration, 6, 0.05);
+    EXPECT_NEAR(written.streams[static_cast<size_t>(video)].duration, 5, 0.05);
+    EXPECT_EQ(written.packetsOf(video).size(), 150u);
 }
