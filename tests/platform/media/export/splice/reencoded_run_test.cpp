@@ -128,8 +128,9 @@ TEST_P(ReencodedRunOf, HoldsTheRangesPicturesAndDecodesBeforeWhatFollows) {
         EXPECT_EQ((packet.flags & AV_PKT_FLAG_KEY) != 0, i == 0);
         EXPECT_GT(packet.duration, 0);
         // A run that ends at a keyframe decodes before it.
-        if (after != packets.end() && after->key)
+        if (after != packets.end() && after->key) {
             EXPECT_LT(packet.dts, after->dts);
+        }
     }
 
     const AVCodecParameters& parameters = *source.stream()->codecpar;
