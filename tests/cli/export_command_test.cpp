@@ -327,9 +327,11 @@ TEST(ExportCommand, ExactCutsAtFramesOrSaysWhyTheySnap) {
 
 // An encoder's gradual refresh marks P pictures that only begin a refresh as sync samples;
 // decoded from one, the pictures up to the next refresh come out damaged or not at all. A
-// copy snaps to the picture that starts clean, an exact cut decodes from it.
+// copy snaps to the picture that starts clean; an exact cut, copied or re-encoded, decodes
+// from it, so its first picture is the source's as decoded from the start.
 TEST(ExportCommand, AGradualRefreshIsCutOnlyWhereItDecodesClean) {
     const fs::path folder = scratchDirectory("export_command_refresh");
+    const fs::path source = fixture("h264_intra_refresh.mp4");
     const struct {
         const char* what;
         std::vector<std::string> mode;
@@ -337,29 +339,40 @@ TEST(ExportCommand, AGradualRefreshIsCutOnlyWhereItDecodesClean) {
         const char* end;
         const char* clip;
         size_t frames;
+        int firstSourceFrame; // at 30 frames a second
     } cases[] = {
-        {"a copy", {}, "2.2", "3", "clip 1: 0:00.00 – 0:04.00\n", 120},
+        {"a copy", {}, "2.2", "3", "clip 1: 0:00.00 – 0:04.00\n", 120, 0},
         {"an exact cut after two refreshes",
          {"--exact"},
          "2.2",
          "3.5",
          "clip 1: 0:02.20 – 0:03.50\n",
-         39},
+         39,
+         66},
         {"an exact cut within the first refresh",
          {"--exact"},
          "1.3",
          "1.6",
          "clip 1: 0:01.30 – 0:01.60\n",
-         9},
+         9,
+         39},
+        {"an exact re-encode after two refreshes",
+         {"--exact", "--reencode"},
+         "2.2",
+         "3.5",
+         "clip 1: 0:02.20 – 0:03.50\n",
+         39,
+         66},
     };
+    const media_probe::Decoded original = media_probe::decodeVideo(source);
+    ASSERT_EQ(original.pictures.size(), 120u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path written = folder / (std::string(c.what) + ".mp4");
         std::vector<std::string> arguments{"export"};
         arguments.insert(arguments.end(), c.mode.begin(), c.mode.end());
-        arguments.insert(arguments.end(), {"--out", written.string(), "--in",
-                                           fixture("h264_intra_refresh.mp4").string(), "--start",
-                                           c.start, "--end", c.end});
+        arguments.insert(arguments.end(), {"--out", written.string(), "--in", source.string(),
+                                           "--start", c.start, "--end", c.end});
         std::ostringstream out, err;
         ASSERT_EQ(runCommandLine(arguments, out, err), 0) << err.str();
         EXPECT_EQ(err.str().find(c.clip), 0u) << err.str();
@@ -369,6 +382,10 @@ TEST(ExportCommand, AGradualRefreshIsCutOnlyWhereItDecodesClean) {
         const media_probe::Decoded decoded = media_probe::decodeVideo(written);
         EXPECT_EQ(decoded.frames, static_cast<int>(c.frames));
         EXPECT_EQ(decoded.errors, 0);
+        ASSERT_FALSE(decoded.pictures.empty());
+        EXPECT_GE(media_probe::ssim(decoded.pictures.front(),
+                                    original.pictures.at(static_cast<size_t>(c.firstSourceFrame))),
+                  0.99);
     }
 }
 

@@ -214,10 +214,12 @@ TEST_P(ExactExport, AReencodedJoinHoldsExactlyTheFramesAtTheirTimes) {
             const media_probe::Picture& picture = out.pictures[k];
             EXPECT_NEAR(picture.time, static_cast<double>(k) / 30, 1e-6);
             const double own = media_probe::ssim(picture, source.at(static_cast<size_t>(j)));
-            for (const int other : {j - 1, j + 1})
-                if (other >= 0 && other < static_cast<int>(source.size()))
+            for (const int other : {j - 1, j + 1}) {
+                if (other >= 0 && other < static_cast<int>(source.size())) {
                     EXPECT_GT(own, media_probe::ssim(picture, source[static_cast<size_t>(other)]))
                         << "more like source picture " << other;
+                }
+            }
         }
     }
 }

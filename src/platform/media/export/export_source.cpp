@@ -3,8 +3,12 @@
 
 #include "platform/media/export/export_source.h"
 
+#include "platform/media/input/clean_start_check.h"
+
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -144,6 +148,58 @@ bool ExportSource::seekToSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
         if (earlier >= target && target < timestamp)
             return false; // the track's first sync sample is shown after the time
         target = std::min(target - 1, earlier);
+    }
+    return false;
+}
+
+namespace {
+
+bool startsClean(const AVStream* stream, const AVPacket* packet) {
+    return syncSampleStartsClean(*stream->codecpar,
+                                 {packet->data, static_cast<size_t>(packet->size)});
+}
+
+} // namespace
+
+bool ExportSource::seekToCleanSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
+    if (!seekToSyncSampleShownBy(timestamp, first))
+        return false;
+    if (startsClean(stream(), first))
+        return true;
+    av_packet_unref(first);
+    return scanForCleanSyncSampleShownBy(timestamp, first);
+}
+
+// A refresh's sync samples may come every second after one clean start, too many to seek
+// back over one by one: the track is read from its start instead.
+bool ExportSource::scanForCleanSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
+    const auto shownAt = [](const AVPacket* packet) {
+        return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    };
+    const auto decodedAt = [&](const AVPacket* packet) {
+        return packet->dts != AV_NOPTS_VALUE ? packet->dts : shownAt(packet);
+    };
+    seekToStart();
+    std::optional<int64_t> clean;
+    for (Packet packet = makePacket(); read(packet.get()); av_packet_unref(packet.get())) {
+        // A sample shown by the time is decoded by then.
+        if (decodedAt(packet.get()) > timestamp)
+            break;
+        const int64_t pts = shownAt(packet.get());
+        if ((packet->flags & AV_PKT_FLAG_KEY) != 0 && pts != AV_NOPTS_VALUE && pts <= timestamp &&
+            startsClean(stream(), packet.get()))
+            clean = decodedAt(packet.get());
+    }
+    if (!clean)
+        return false;
+    seek(*clean);
+    while (read(first)) {
+        const int64_t dts = decodedAt(first);
+        if (dts == *clean && (first->flags & AV_PKT_FLAG_KEY) != 0)
+            return true;
+        av_packet_unref(first);
+        if (dts > *clean)
+            return false;
     }
     return false;
 }

@@ -47,6 +47,10 @@ public:
     // it into `first`: the demuxer seeks by decode time, which may land on a sync sample
     // shown after it. False when the track has none shown by then.
     bool seekToSyncSampleShownBy(int64_t timestamp, AVPacket* first);
+    // The same for the last such sync sample that decoding starts clean at: not a picture
+    // that only begins an encoder's gradual refresh, after which the pictures come out
+    // damaged, or not at all.
+    bool seekToCleanSyncSampleShownBy(int64_t timestamp, AVPacket* first);
     // The next packet of the first track, or of the track given, or false at the end of
     // the file. A packet the file gives no duration (a fragmented file's) gets the time to
     // the next one of its track. Throws MediaError when the file cannot be read.
@@ -78,6 +82,8 @@ private:
     const Track& track(int trackID) const;
     // Packets read ahead belong to the old position.
     void dropQueued();
+    // seekToCleanSyncSampleShownBy where the sync sample found begins a refresh.
+    bool scanForCleanSyncSampleShownBy(int64_t timestamp, AVPacket* first);
     // Reads until the track has `count` packets queued or the file ends.
     void fill(Track& wanted, size_t count);
 

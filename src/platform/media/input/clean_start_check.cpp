@@ -6,7 +6,7 @@
 #include "platform/media/bitstream/h264_clean_start.h"
 
 extern "C" {
-#include <libavcodec/codec_id.h>
+#include <libavcodec/codec_par.h>
 }
 
 #include <algorithm>
@@ -45,4 +45,11 @@ bool CleanStartCheck::startsClean(int64_t position, int64_t size) {
         static_cast<ssize_t>(m_bytes.size()))
         return true;
     return h264StartOf(m_bytes, m_lengthSize) != H264Start::Gradual;
+}
+
+bool syncSampleStartsClean(const AVCodecParameters& parameters, std::span<const uint8_t> sample) {
+    const uint8_t* avcc = parameters.extradata;
+    if (parameters.codec_id != AV_CODEC_ID_H264 || parameters.extradata_size < 7 || avcc[0] != 1)
+        return true;
+    return h264StartOf(sample, (avcc[4] & 3) + 1) != H264Start::Gradual;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 // Whether a copy can start clean at a track's sync samples. An H.264 encoder with gradual
@@ -28,3 +29,10 @@ private:
     int m_lengthSize = 0; // of the NAL units' length fields; 0 when nothing is checked
     std::vector<uint8_t> m_bytes;
 };
+
+struct AVCodecParameters;
+
+// Whether decoding can start clean at a sync sample of a track with these parameters, from
+// the sample's bytes (its first ones are enough): false only for an H.264 picture that
+// begins a gradual refresh.
+bool syncSampleStartsClean(const AVCodecParameters& parameters, std::span<const uint8_t> sample);

@@ -54,8 +54,9 @@ bool VideoSegmentDecoder::feed() {
     if (!m_started) {
         m_started = true;
         // A range may start anywhere in a GOP: decoding starts at the sync sample shown
-        // at or before it, and the pictures before the start are decoded but not given.
-        if (m_source.seekToSyncSampleShownBy(m_startTs, m_packet.get())) {
+        // at or before it that starts clean, and the pictures before the start are decoded
+        // but not given.
+        if (m_source.seekToCleanSyncSampleShownBy(m_startTs, m_packet.get())) {
             m_syncShownAt = shownAt(m_packet.get());
             return send();
         }

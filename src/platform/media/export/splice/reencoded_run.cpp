@@ -5,7 +5,6 @@
 
 #include "platform/base/cancellation.h"
 #include "platform/media/bitstream/h264_avcc.h"
-#include "platform/media/bitstream/h264_clean_start.h"
 #include "platform/media/bitstream/h264_range_start.h"
 #include "platform/media/export/splice/shown_pictures.h"
 
@@ -28,55 +27,6 @@ int64_t decodeTime(const AVPacket* packet) {
 
 std::span<const uint8_t> bytesOf(const AVPacket* packet) {
     return {packet->data, static_cast<size_t>(packet->size)};
-}
-
-// Whether decoding can start clean at a sync sample: not at a picture that only begins an
-// encoder's gradual refresh, after which the pictures come out damaged, or not at all.
-bool startsClean(const AVStream* stream, const AVPacket* packet) {
-    const AVCodecParameters& parameters = *stream->codecpar;
-    if (parameters.extradata_size < 7 || parameters.extradata[0] != 1)
-        return true;
-    return h264StartOf(bytesOf(packet), (parameters.extradata[4] & 3) + 1) != H264Start::Gradual;
-}
-
-// Reads the track from its start for the last sync sample shown by `ts` that starts clean,
-// and places `source` so that `first` is that sample. A refresh's sync samples may come
-// every second after one clean start, too many to seek back over one by one.
-bool seekToCleanSyncSampleShownBy(ExportSource& source, int64_t ts, AVPacket* first) {
-    source.seekToStart();
-    std::optional<int64_t> clean;
-    for (Packet packet = makePacket(); source.read(packet.get()); av_packet_unref(packet.get())) {
-        // A sample shown by ts is decoded by then.
-        if (decodeTime(packet.get()) > ts)
-            break;
-        const int64_t pts = presentationTime(packet.get());
-        if ((packet->flags & AV_PKT_FLAG_KEY) != 0 && pts != AV_NOPTS_VALUE && pts <= ts &&
-            startsClean(source.stream(), packet.get()))
-            clean = decodeTime(packet.get());
-    }
-    if (!clean)
-        return false;
-    source.seek(*clean);
-    while (source.read(first)) {
-        const int64_t dts = decodeTime(first);
-        if (dts == *clean && (first->flags & AV_PKT_FLAG_KEY) != 0)
-            return true;
-        av_packet_unref(first);
-        if (dts > *clean)
-            return false;
-    }
-    return false;
-}
-
-// Places `source` so that `first` is a sync sample shown at or before `ts` that starts
-// clean.
-bool seekToCleanStartShownBy(ExportSource& source, int64_t ts, AVPacket* first) {
-    if (!source.seekToSyncSampleShownBy(ts, first))
-        return false;
-    if (startsClean(source.stream(), first))
-        return true;
-    av_packet_unref(first);
-    return seekToCleanSyncSampleShownBy(source, ts, first);
 }
 
 // The stored packets from that sync sample on that decode before `endTs` (every picture
@@ -147,7 +97,7 @@ std::optional<ReencodedRun> reencodeShownRange(ExportSource& source, int64_t sta
     if (!encoderFor || parameters.codec_id != AV_CODEC_ID_H264 || !(startTs < endTs))
         return std::nullopt;
     Packet first = makePacket();
-    if (!seekToCleanStartShownBy(source, startTs, first.get()))
+    if (!source.seekToCleanSyncSampleShownBy(startTs, first.get()))
         return std::nullopt;
     ReencodedRun run;
     StoredRun stored = readRun(source, std::move(first), endTs, stop);
