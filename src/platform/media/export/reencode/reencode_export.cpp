@@ -101,7 +101,8 @@ void decodePictures(const CompositionTrack& video, const VideoPlan& plan,
     int64_t slot = 0;
     for (size_t index = 0; index < video.segments().size(); ++index) {
         SlotSchedule schedule(slot, plan.endSlots[index], slotSeconds);
-        VideoSegmentDecoder decoder(video.segments()[index]);
+        VideoSegmentDecoder decoder(video.segments()[index],
+                                    [&pipeline] { pipeline.throwIfStopped(); });
         // A picture is handed on once the next one shows how long it lasts.
         std::optional<SegmentPicture> held;
         int64_t heldSlots = 0;

@@ -14,8 +14,9 @@ int64_t shownAt(const AVPacket* packet) {
 
 } // namespace
 
-VideoSegmentDecoder::VideoSegmentDecoder(const CompositionSegment& segment)
-    : m_name(segment.url.filename().string()),
+VideoSegmentDecoder::VideoSegmentDecoder(const CompositionSegment& segment,
+                                         std::function<void()> throwIfStopped)
+    : m_name(segment.url.filename().string()), m_throwIfStopped(std::move(throwIfStopped)),
       m_source(segment.url, segment.sourceTrackID, MediaType::Video),
       m_decoder(openDecoder(m_source.stream(), m_name)),
       m_startTs(streamTimestamp(segment.sourceRange.start, m_source.stream()->time_base)),
@@ -25,6 +26,8 @@ VideoSegmentDecoder::VideoSegmentDecoder(const CompositionSegment& segment)
 
 std::optional<SegmentPicture> VideoSegmentDecoder::next() {
     for (;;) {
+        if (m_throwIfStopped)
+            m_throwIfStopped();
         int status = avcodec_receive_frame(m_decoder.get(), m_frame.get());
         if (status == AVERROR(EAGAIN) && !feed())
             status = AVERROR_EOF;

@@ -7,6 +7,7 @@
 #include "platform/media/composition/composition.h"
 #include "platform/media/export/export_source.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,11 @@ struct SegmentPicture {
 // presentation order.
 class VideoSegmentDecoder {
 public:
-    // Opens the segment's file and seeks. Throws MediaError.
-    explicit VideoSegmentDecoder(const CompositionSegment& segment);
+    // Opens the segment's file and seeks. Throws MediaError. `throwIfStopped` is called for
+    // every packet fed and picture decoded, those before the range's start too: a start far
+    // from a clean sync sample decodes long before its first picture comes out.
+    explicit VideoSegmentDecoder(const CompositionSegment& segment,
+                                 std::function<void()> throwIfStopped = {});
 
     // The next picture within the range; none at the end. Throws MediaError, with "End of
     // file" when the range holds no picture at all.
@@ -36,6 +40,7 @@ private:
     bool send();
 
     std::string m_name;
+    std::function<void()> m_throwIfStopped;
     ExportSource m_source;
     CodecContext m_decoder;
     int64_t m_startTs;

@@ -74,3 +74,17 @@ TEST(VideoSegmentDecoder, ARangeWithoutAPictureFailsAsEndOfFile) {
 }
 
 } // namespace
+
+// A stop is seen while the pictures before the start are decoded, not only once the first
+// picture of the range comes out.
+TEST(VideoSegmentDecoder, AStopIsSeenBeforeTheFirstPictureOfTheRange) {
+    int checks = 0;
+    const int stopAt = 10;
+    VideoSegmentDecoder decoder(segmentOf(fixture("gop2_9s.mp4"), 3.9, 4.1, CMTime::make(0, 1)),
+                                [&] {
+                                    if (++checks == stopAt)
+                                        throw std::runtime_error("stopped");
+                                });
+    EXPECT_THROW(decoder.next(), std::runtime_error);
+    EXPECT_EQ(checks, stopAt) << "checked for every packet and picture before 3.9 s";
+}
