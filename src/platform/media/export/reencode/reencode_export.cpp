@@ -86,8 +86,9 @@ VideoPlan planVideo(const CompositionTrack& video, const VideoComposition* compo
             segmentTransform(composition, video.trackID(), segment.compositionStart));
         plan.endSlots.push_back(firstSlotAtOrAfter(segment.compositionEnd(), plan.frameDuration));
         const ExportSource source(segment.url, segment.sourceTrackID, MediaType::Video);
-        const SourceVideo& added = sources.emplace_back(source.stream()->codecpar->color_trc,
-                                                        hdrMetadataOf(source.stream()));
+        // Braces: clang 14 cannot build an aggregate from parentheses.
+        const SourceVideo& added = sources.emplace_back(
+            SourceVideo{source.stream()->codecpar->color_trc, hdrMetadataOf(source.stream())});
         plan.peaks.push_back(hdrPeakLight(added.hdr, added.transfer));
     }
     plan.output = chooseOutputVideo(sources, static_cast<int>(plan.renderSize.height));
