@@ -98,7 +98,7 @@ TEST_F(MediaDropTest, ThreeFilesAreDeliveredInOrderInOneCall) {
     EXPECT_FALSE(ring()->isVisible());
     ASSERT_TRUE(hover(files));
     EXPECT_TRUE(ring()->isVisible()) << "the ring shows while files hover";
-    keepScreenshot(view->grab(), "shell_drop_ring");
+    keepScreenshot(view->grab(), "media_drop_ring");
     EXPECT_TRUE(drop());
     EXPECT_FALSE(ring()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calls().empty(); }));
