@@ -39,9 +39,7 @@ int main(int argc, char* argv[]) {
     const int runs = options->runs;
     const fs::path& media = options->media;
     try {
-        const fs::path source = makeMedia(
-            media, "high-3min-1080p.mp4", "1920x1080",
-            "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr", 30, 6);
+        const fs::path source = threeMinutes1080p(media);
         const fs::path work = media / "export-bench";
         fs::remove_all(work);
         fs::create_directories(work);

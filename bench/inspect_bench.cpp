@@ -79,10 +79,7 @@ int main(int argc, char* argv[]) {
     std::vector<Subject> subjects;
     try {
         subjects = {
-            {"3 min 1080p30, 15 Mbit/s",
-             makeMedia(media, "high-3min-1080p.mp4", "1920x1080",
-                       "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr",
-                       30, 6)},
+            {"3 min 1080p30, 15 Mbit/s", threeMinutes1080p(media)},
             {"2 h 360p30, low bitrate",
              makeMedia(media, "low-2h-360p.mp4", "640x360", "-crf 35", 120, 60)},
         };

@@ -124,9 +124,7 @@ int main(int argc, char* argv[]) {
     if (!options)
         return 2;
     try {
-        const fs::path hd = makeMedia(
-            options->media, "high-3min-1080p.mp4", "1920x1080",
-            "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr", 30, 6);
+        const fs::path hd = threeMinutes1080p(options->media);
         compare("3 minutes of 1080p30 H.264", hd, 180, options->runs);
         compare("30 s of 2160p30 HEVC", makeHevc4k(options->media), 30, options->runs);
     } catch (const std::exception& error) {

@@ -305,12 +305,7 @@ int main(int argc, char** argv) {
             {"9 s 640x360",
              bench::makeMedia(options->media, "play-9s-360p.mp4", "640x360", "-crf 23", 9, 1), 1.0,
              6.0},
-            {"3 min 1080p30, 15 Mbit/s",
-             bench::makeMedia(options->media, "high-3min-1080p.mp4", "1920x1080",
-                              "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M "
-                              "-x264-params nal-hrd=cbr",
-                              30, 6),
-             2.0, 15.0},
+            {"3 min 1080p30, 15 Mbit/s", bench::threeMinutes1080p(options->media), 2.0, 15.0},
         };
         const QTemporaryDir scratch;
         bool withinGoal = true;

@@ -78,9 +78,7 @@ int main(int argc, char* argv[]) {
         return 2;
     try {
         const int cores = limitProcessors(coresOption(argc, argv));
-        const fs::path source = makeMedia(
-            options->media, "high-3min-1080p.mp4", "1920x1080",
-            "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr", 30, 6);
+        const fs::path source = threeMinutes1080p(options->media);
         const fs::path work = options->media / "reencode-bench";
         fs::remove_all(work);
         fs::create_directories(work);

@@ -84,9 +84,7 @@ int main(int argc, char** argv) {
     applyProcessSettings();
     registerPlonTrimModule();
     try {
-        const fs::path source = bench::makeMedia(
-            options->media, "high-3min-1080p.mp4", "1920x1080",
-            "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr", 30, 6);
+        const fs::path source = bench::threeMinutes1080p(options->media);
         const fs::path work = options->media / "tool-export-bench";
         fs::remove_all(work);
         fs::create_directories(work);

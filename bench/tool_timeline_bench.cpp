@@ -96,9 +96,7 @@ int main(int argc, char** argv) {
     applyProcessSettings();
     registerPlonTrimModule();
     try {
-        const fs::path hd = bench::makeMedia(
-            options->media, "high-3min-1080p.mp4", "1920x1080",
-            "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr", 30, 6);
+        const fs::path hd = bench::threeMinutes1080p(options->media);
         const fs::path longClip =
             bench::makeMedia(options->media, "low-2h-180p.mp4", "320x180", "-crf 30", 60, 120);
 

@@ -108,6 +108,12 @@ fs::path makeMedia(const fs::path& folder, const std::string& name, const std::s
     return target;
 }
 
+fs::path threeMinutes1080p(const fs::path& folder) {
+    return makeMedia(folder, "high-3min-1080p.mp4", "1920x1080",
+                     "-b:v 15M -minrate 15M -maxrate 15M -bufsize 15M -x264-params nal-hrd=cbr", 30,
+                     6);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

@@ -34,6 +34,11 @@ std::filesystem::path makeMedia(const std::filesystem::path& folder, const std::
                                 int segmentSeconds, int copies,
                                 const std::string& pictureFilters = "");
 
+// The benchmarks' common long file: 3 minutes of 1080p30 H.264 at a constant 15 Mbit/s
+// with AAC, made once in `folder`. One recipe for the one name, so that no benchmark finds
+// a file another made some other way.
+std::filesystem::path threeMinutes1080p(const std::filesystem::path& folder);
+
 double median(std::vector<double> values);
 
 // A program running in the background with its output thrown away (or its standard error
