@@ -12,6 +12,19 @@
 
 namespace {
 
+int64_t shownAt(const AVPacket* packet) {
+    return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+}
+
+int64_t decodedAt(const AVPacket* packet) {
+    return packet->dts != AV_NOPTS_VALUE ? packet->dts : shownAt(packet);
+}
+
+bool startsClean(const AVStream* stream, const AVPacket* packet) {
+    return syncSampleStartsClean(*stream->codecpar,
+                                 {packet->data, static_cast<size_t>(packet->size)});
+}
+
 AVMediaType avMediaType(MediaType type) {
     switch (type) {
     case MediaType::Video:
@@ -122,9 +135,6 @@ void ExportSource::seek(int64_t timestamp) {
 }
 
 bool ExportSource::seekToSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
-    const auto shownAt = [](const AVPacket* packet) {
-        return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    };
     int64_t target = timestamp;
     // Each attempt seeks before the sync sample found last; a few reach any file's.
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -142,7 +152,7 @@ bool ExportSource::seekToSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
         const int64_t pts = shownAt(first);
         if (pts <= timestamp)
             return true;
-        const int64_t decoded = first->dts != AV_NOPTS_VALUE ? first->dts : pts;
+        const int64_t decoded = decodedAt(first);
         const int64_t earlier = std::min(pts, decoded) - 1;
         av_packet_unref(first);
         if (earlier >= target && target < timestamp)
@@ -151,15 +161,6 @@ bool ExportSource::seekToSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
     }
     return false;
 }
-
-namespace {
-
-bool startsClean(const AVStream* stream, const AVPacket* packet) {
-    return syncSampleStartsClean(*stream->codecpar,
-                                 {packet->data, static_cast<size_t>(packet->size)});
-}
-
-} // namespace
 
 bool ExportSource::seekToCleanSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
     if (!seekToSyncSampleShownBy(timestamp, first))
@@ -173,12 +174,6 @@ bool ExportSource::seekToCleanSyncSampleShownBy(int64_t timestamp, AVPacket* fir
 // A refresh's sync samples may come every second after one clean start, too many to seek
 // back over one by one: the track is read from its start instead.
 bool ExportSource::scanForCleanSyncSampleShownBy(int64_t timestamp, AVPacket* first) {
-    const auto shownAt = [](const AVPacket* packet) {
-        return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    };
-    const auto decodedAt = [&](const AVPacket* packet) {
-        return packet->dts != AV_NOPTS_VALUE ? packet->dts : shownAt(packet);
-    };
     seekToStart();
     std::optional<int64_t> clean;
     for (Packet packet = makePacket(); read(packet.get()); av_packet_unref(packet.get())) {
