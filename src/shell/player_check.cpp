@@ -4,6 +4,7 @@
 #include "shell/player_check.h"
 
 #include "platform/base/process_settings.h"
+#include "platform/media/av/media_libraries.h"
 #include "platform/player/mpv_handle.h"
 #include "tool/tool_descriptor.h"
 
@@ -26,6 +27,9 @@ Q_LOGGING_CATEGORY(checkLog, "plontrim.start")
 int PlayerCheck::runChild() {
     applyProcessSettings();
     try {
+        // The media libraries too, which the app loads when it first opens a clip: a
+        // machine without them learns it now, not from the first clip.
+        loadMediaLibraries();
         MpvHandle probe = createMpvHandle();
     } catch (const std::exception& error) {
         std::fputs(error.what(), stdout);

@@ -21,6 +21,7 @@ from outside_sandbox import Sandbox, make_fixture, wait_for  # noqa: E402
 PLONTRIM = os.path.abspath(sys.argv.pop(1))
 RECIPES = os.path.abspath(sys.argv.pop(1))
 REFUSING_MPV = os.path.abspath(sys.argv.pop(1))
+HOLLOW_MEDIA = os.path.abspath(sys.argv.pop(1))
 BUS_NAME = "org.plontools.PlonTrim"
 
 box = Sandbox()
@@ -153,6 +154,24 @@ class PlayerLibraryRefuses(unittest.TestCase):
             app.terminate()
             out, err = app.communicate(timeout=30)
         self.assertIn("plontrim: Couldn’t create the player", err)
+
+
+class MediaLibraryHollow(unittest.TestCase):
+    def test_the_library_and_its_missing_function_are_named_in_a_window(self):
+        # Found before the installed one; the app loads it on first use, which the check
+        # of the player at start comes to.
+        env = dict(box.env, LD_LIBRARY_PATH=os.path.dirname(HOLLOW_MEDIA))
+        said = "The media library %s has no function " % os.path.basename(HOLLOW_MEDIA)
+        app = subprocess.Popen([PLONTRIM], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+        try:
+            wait_for(lambda: label_showing("PlonTrim can’t start: " + said),
+                     what="the sentence in a window")
+            self.assertIsNone(app.poll(), "the app waits for the sentence to be read")
+        finally:
+            app.terminate()
+            out, err = app.communicate(timeout=30)
+        self.assertIn("plontrim: " + said, err)
 
 
 def preview_drawn(display, shot):

@@ -3,19 +3,22 @@
 
 #include "platform/media/av/media_error.h"
 
+#include "platform/media/av/media_libraries.h"
+
 #include <cerrno>
 
 extern "C" {
 #include <libavutil/error.h>
-#include <libavutil/mem.h>
 }
 
 namespace {
 
 // Before main, so that no library call of any thread comes first. Every program links
-// this file, since every failure of the media layer is a MediaError.
-[[maybe_unused]] const bool allocationsBounded = [] {
-    av_max_alloc(maxMediaAllocation);
+// this file, since every failure of the media layer is a MediaError; a program that loads
+// the libraries on first use sets them up once loaded instead.
+[[maybe_unused]] const bool configuredWhereLinked = [] {
+    if (!mediaLibrariesLoadedLazily())
+        configureMediaLibraries();
     return true;
 }();
 
