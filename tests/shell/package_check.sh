@@ -4,9 +4,12 @@
 # Checks the Debian package the way a packager would: lintian reports no error and no
 # warning, and the programs unpacked into a throwaway root run from there: plontrim-cli
 # answers --version and the app puts up its welcome window, on an X server and a session
-# bus of this check's own. Usage: package_check.sh PACKAGE_BUILD_DIR
+# bus of this check's own. The package depends on the package of each library the app
+# loads at run time, which no link of the app names.
+# Usage: package_check.sh PACKAGE_BUILD_DIR [LOADED_LIBRARY_FILE...]
 set -euo pipefail
 build_dir=$1
+shift
 fail() { echo "package check: $*" >&2; exit 1; }
 package=$(ls "$build_dir"/plontrim_*.deb 2>/dev/null | head -n 1)
 [ -n "$package" ] || fail "no package in $build_dir (scripts/make-package makes it)"
@@ -14,6 +17,13 @@ package=$(ls "$build_dir"/plontrim_*.deb 2>/dev/null | head -n 1)
 # Informational tags are shown, not failed on; the closing lines list them.
 lintian --info --display-info --fail-on error,warning "$package" ||
   fail "lintian reports errors or warnings"
+
+depends=$(dpkg-deb -f "$package" Depends)
+for library in "$@"; do
+  owner=$(dpkg -S "$library" | head -n 1 | cut -d: -f1)
+  [[ ", $depends," == *", $owner"[\ ,]* ]] ||
+    fail "the package does not depend on $owner, whose $(basename "$library") the app loads"
+done
 
 work=$(mktemp -d)
 app=
