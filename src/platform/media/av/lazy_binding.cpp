@@ -35,9 +35,8 @@ void bindOnce(const LazyBindingTable& table) {
         const LazyFunction& function = table.functions[i];
         found[i] = dlsym(handles.at(function.library), function.name);
         if (!found[i])
-            throw MediaError(std::string("The media library ") +
-                             table.libraries[function.library] + " has no function " +
-                             function.name);
+            throw MediaError(std::string("The media library ") + table.libraries[function.library] +
+                             " has no function " + function.name);
     }
     for (std::size_t i = 0; i < table.functionCount; ++i)
         __atomic_store_n(&table.slots[i], found[i], __ATOMIC_RELEASE);
@@ -68,7 +67,7 @@ void bindLazyTable(const LazyBindingTable& table) {
 
 // The stubs' resolver (lazy_binding_x86_64.S) calls this with the table to bind; a failure
 // leaves through the stub's caller as a MediaError.
-extern "C" __attribute__((visibility("hidden"))) void plontrim_lazy_bind(
-    const LazyBindingTable* table) {
+extern "C" __attribute__((visibility("hidden"))) void
+plontrim_lazy_bind(const LazyBindingTable* table) {
     bindLazyTable(*table);
 }

@@ -11,8 +11,7 @@ extern "C" {
 }
 
 // Generated into the programs that load the libraries on first use; absent elsewhere.
-extern "C" __attribute__((weak, visibility("hidden"))) const LazyBindingTable
-    plontrim_media_table;
+extern "C" __attribute__((weak, visibility("hidden"))) const LazyBindingTable plontrim_media_table;
 
 bool mediaLibrariesLoadedLazily() {
     return &plontrim_media_table != nullptr;

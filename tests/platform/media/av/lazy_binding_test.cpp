@@ -51,11 +51,8 @@ struct ProbeCall {
 const std::vector<ProbeCall> probeCalls = {
     {"integers of every width, two on the stack",
      [] {
-         EXPECT_EQ(probe_integers(1, -2, 65535, 4, -5, 6, 7, 8),
-                   ((((((1LL * 1000 - 2) * 1000 + 65535) * 1000 + 4) * 1000 - 5) * 1000 + 6) *
-                        1000 +
-                    7) * 1000 +
-                       8);
+         EXPECT_EQ(probe_integers(1, -2, 65535, 1LL << 40, -5, 6, 7, -8),
+                   probeFold({1, -2, 65535, 1LL << 40, -5, 6, 7, -8}));
      }},
     {"a pointer",
      [] {
@@ -76,8 +73,8 @@ const std::vector<ProbeCall> probeCalls = {
     {"a variadic call with doubles",
      [] {
          char out[64] = {};
-         const int written = probe_format(out, sizeof out, "%d %s %.2f %.1f %ld", 7, "clip",
-                                          1.25, -2.5, 123456789012L);
+         const int written = probe_format(out, sizeof out, "%d %s %.2f %.1f %ld", 7, "clip", 1.25,
+                                          -2.5, 123456789012L);
          EXPECT_STREQ(out, "7 clip 1.25 -2.5 123456789012");
          EXPECT_EQ(written, static_cast<int>(std::strlen(out)));
      }},
@@ -110,7 +107,7 @@ TEST(LazyBinding, ThreadsCallingFirstAtOnceBindTheTableOnce) {
             for (int i = 0; i < 200; ++i) {
                 if (probe_doubles(1, 0, 0, 0, 0, 0, 0, 0, 0, t) != t)
                     ++wrong;
-                if (probe_integers(0, 0, 0, 0, 0, 0, t, i) != t * 1000 + i)
+                if (probe_integers(0, 0, 0, 0, 0, 0, t, i) != probeFold({0, 0, 0, 0, 0, 0, t, i}))
                     ++wrong;
             }
         });

@@ -11,23 +11,17 @@
 
 extern "C" {
 
-long long probe_integers(int a, long b, unsigned short c, long long d, signed char e, long f,
-                         int g, long h) {
-    long long folded = 0;
-    for (long long value : {static_cast<long long>(a), static_cast<long long>(b),
-                            static_cast<long long>(c), d, static_cast<long long>(e),
-                            static_cast<long long>(f), static_cast<long long>(g),
-                            static_cast<long long>(h)})
-        folded = folded * 1000 + value;
-    return folded;
+unsigned long long probe_integers(int a, long b, unsigned short c, long long d, signed char e,
+                                  long f, int g, long h) {
+    return probeFold({a, b, c, d, e, f, g, h});
 }
 
 const char* probe_pointer(const char* text, unsigned long skip) {
     return text + skip;
 }
 
-double probe_doubles(double a, double b, double c, double d, double e, double f, double g,
-                     double h, double i, int scale) {
+double probe_doubles(double a, double b, double c, double d, double e, double f, double g, double h,
+                     double i, int scale) {
     return (a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 9 * i) * scale;
 }
 
