@@ -10,6 +10,7 @@
 #   FUNCTIONS  or the functions by name, all of the first library (without FILES)
 #   AFTER_BINDING  a C++ function `void()` called once the functions are bound (optional)
 #   OUTPUT     the path without extension: OUTPUT.S (stubs) and OUTPUT.cpp (table)
+cmake_minimum_required(VERSION 3.25)
 foreach(required PREFIX SONAMES OUTPUT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "lazy binding stubs: ${required} is not given")
