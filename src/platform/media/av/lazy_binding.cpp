@@ -51,23 +51,25 @@ void bindLazyTable(const LazyBindingTable& table) {
     std::lock_guard lock(state.binding);
     if (state.bound.load(std::memory_order_relaxed))
         return;
-    try {
-        bindOnce(table);
-    } catch (const MediaError& error) {
-        if (!state.failureReported) {
-            state.failureReported = true;
-            std::fprintf(stderr, "plontrim: %s\n", error.what());
-        }
-        throw;
-    }
+    bindOnce(table);
     if (table.afterBinding)
         table.afterBinding();
     state.bound.store(true, std::memory_order_release);
 }
 
 // The stubs' resolver (lazy_binding_x86_64.S) calls this with the table to bind; a failure
-// leaves through the stub's caller as a MediaError.
+// leaves through the stub's caller as a MediaError. That caller may be anywhere and may
+// not show it, so the first failure is told on standard error too.
 extern "C" __attribute__((visibility("hidden"))) void
 plontrim_lazy_bind(const LazyBindingTable* table) {
-    bindLazyTable(*table);
+    try {
+        bindLazyTable(*table);
+    } catch (const MediaError& error) {
+        std::lock_guard lock(table->state->binding);
+        if (!table->state->failureReported) {
+            table->state->failureReported = true;
+            std::fprintf(stderr, "plontrim: %s\n", error.what());
+        }
+        throw;
+    }
 }

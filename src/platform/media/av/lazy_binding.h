@@ -42,6 +42,6 @@ struct LazyBindingTable {
 // Loads the table's libraries and points every slot at its function, once, whichever
 // thread comes first; the others wait for it. Throws MediaError, naming the library or
 // the function that is missing, with every slot left on the resolver, so that a later
-// call tries again; the first failure is also told on standard error, since a caller may
-// not show it.
+// call tries again. (A failure on the way through a stub is also told on standard error,
+// once, since the stub's caller may not show it.)
 void bindLazyTable(const LazyBindingTable& table);
