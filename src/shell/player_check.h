@@ -11,6 +11,7 @@
 // of this program started once the first window has been drawn: loading libmpv and its
 // hundred libraries would otherwise cost the start and stay resident in a session that
 // never opens a clip. The app loads the library itself when the workspace first shows.
+// The child loads the media libraries too, which the app loads on its first call into them.
 class PlayerCheck : public QObject {
     Q_OBJECT
 
