@@ -21,7 +21,8 @@ from outside_sandbox import Sandbox, make_fixture, wait_for  # noqa: E402
 PLONTRIM = os.path.abspath(sys.argv.pop(1))
 RECIPES = os.path.abspath(sys.argv.pop(1))
 REFUSING_MPV = os.path.abspath(sys.argv.pop(1))
-HOLLOW_MEDIA = os.path.abspath(sys.argv.pop(1))
+# "-" where the app links the media libraries rather than loading them on first use.
+HOLLOW_MEDIA = sys.argv.pop(1)
 BUS_NAME = "org.plontools.PlonTrim"
 
 box = Sandbox()
@@ -156,6 +157,7 @@ class PlayerLibraryRefuses(unittest.TestCase):
         self.assertIn("plontrim: Couldn’t create the player", err)
 
 
+@unittest.skipIf(HOLLOW_MEDIA == "-", "the app links the media libraries")
 class MediaLibraryHollow(unittest.TestCase):
     def test_the_library_and_its_missing_function_are_named_in_a_window(self):
         # Found before the installed one; the app loads it on first use, which the check
