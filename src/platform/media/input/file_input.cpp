@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +65,6 @@ int FileInput::read(void* opaque, uint8_t* buffer, int size) {
             // the offset range.
             if (size <= range.offset + range.size - state->position &&
                 size <= state->size - state->position) {
-                std::memset(buffer, 0, static_cast<size_t>(size));
                 state->position += size;
                 return size;
             }

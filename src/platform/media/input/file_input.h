@@ -29,8 +29,9 @@ public:
     AVIOContext* context() const { return m_context.get(); }
 
     // Byte ranges whose contents nobody will look at, sorted by offset: a read that lies
-    // wholly inside one of them is answered with zeros without touching the file. An
-    // empty list (the default) reads everything.
+    // wholly inside one of them is answered without touching the file, and the buffer is
+    // left as it was (zeroing a sample of megabytes would cost as much as reading it from
+    // the page cache). An empty list (the default) reads everything.
     struct ByteRange {
         int64_t offset = 0;
         int64_t size = 0;

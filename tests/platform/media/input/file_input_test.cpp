@@ -38,10 +38,11 @@ TEST(FileInput, ReadsWhereItIsSoughtAndLeavesSkippedRangesUnread) {
     EXPECT_EQ(input.bytesRead(), 4);
 
     input.skipContentsOf({{4, 4}, {12, 8}});
-    EXPECT_EQ(readAt(input, 4, 4), std::string(4, '\0')); // wholly inside: not read
+    // Wholly inside: neither read nor written, the bytes at hand stay as they were.
+    EXPECT_EQ(readAt(input, 4, 4), "????");
     EXPECT_EQ(input.bytesRead(), 4);
-    EXPECT_EQ(readAt(input, 2, 4), "2345");                // reaching outside: read
-    EXPECT_EQ(readAt(input, 14, 6), std::string(6, '\0')); // inside the second range
+    EXPECT_EQ(readAt(input, 2, 4), "2345");     // reaching outside: read
+    EXPECT_EQ(readAt(input, 14, 6), "??????"); // inside the second range
     EXPECT_EQ(input.bytesRead(), 8);
     input.skipContentsOf({});
     EXPECT_EQ(readAt(input, 4, 4), "4567");
