@@ -11,7 +11,9 @@
 
 void applyProcessSettings() {
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    constexpr int mappedFrom = 8 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, mappedFrom);
+    mallopt(M_TRIM_THRESHOLD, 2 * mappedFrom);
 #endif
     std::setlocale(LC_NUMERIC, "C");
 }

@@ -16,5 +16,9 @@
 //   keeps them grown in place and returned when freed. It is not lower because every
 //   sample read is one allocation of its size: a file of megabyte samples (lossless or
 //   intra masters) would map, fault in and unmap each one, doubling a copy's time.
+//   The heap keeps up to twice that much free at its top, as glibc's adaptive rule would
+//   for blocks of that size: fixing the first threshold leaves the second at 128 KiB, and
+//   each such sample freed at the top would hand its pages back, to be faulted in again
+//   for the next one (a third more system time in a copy of 2 MB pictures).
 // - Numbers are formatted the C way (LC_NUMERIC "C"): libmpv refuses to start otherwise.
 void applyProcessSettings();
