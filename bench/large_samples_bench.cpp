@@ -57,7 +57,7 @@ Measured measure(const std::vector<std::string>& command, int runs,
 void printRow(const char* what, const Measured& ours, const Measured& theirs, double goal,
               double oursStart = 0, double theirsStart = 0) {
     const double ratio = (ours.seconds - oursStart) / std::max(1e-9, theirs.seconds - theirsStart);
-    std::printf("%-34s %9.3f %9.3f %7.3f %6s | %8.1f %8.1f %6s\n", what, ours.seconds,
+    std::printf("%-37s %9.3f %9.3f %7.3f %6s | %8.1f %8.1f %6s\n", what, ours.seconds,
                 theirs.seconds, ratio, ratio <= goal ? "met" : "NOT",
                 double(ours.peakKilobytes) / 1024, double(theirs.peakKilobytes) / 1024,
                 ours.peakKilobytes <= theirs.peakKilobytes ? "met" : "NOT");
@@ -108,15 +108,24 @@ int main(int argc, char* argv[]) {
                      source.string(), "-map", "0", "-c", "copy", "-y", theirs.string()},
                     runs, clear);
 
+        const Measured endOurs = measure({cli.string(), "export", "--out", ours.string(), "--in",
+                                          source.string(), "--start", "30"},
+                                         runs, clear);
+        const Measured endTheirs =
+            measure({"ffmpeg", "-nostdin", "-v", "error", "-ss", "30", "-i", source.string(),
+                     "-map", "0", "-c", "copy", "-y", theirs.string()},
+                    runs, clear);
+
         std::printf("%.2f GB of lossless 1080p30 H.264; start-up alone: ffprobe %.3f s, "
                     "plontrim-cli %.3f s\n\n",
                     double(fs::file_size(source)) / 1e9, probeStart.seconds, cliStart.seconds);
-        std::printf("%-34s %9s %9s %7s %6s | %8s %8s %6s\n", "", "ours s", "theirs s", "ratio",
+        std::printf("%-37s %9s %9s %7s %6s | %8s %8s %6s\n", "", "ours s", "theirs s", "ratio",
                     "goal", "ours MB", "their MB", "goal");
         printRow("inspect, net of start-up (<= 0.2)", inspected, probed, 0.2, cliStart.seconds,
                  probeStart.seconds);
         printRow("whole passthrough (<= 1.0)", wholeOurs, wholeTheirs, 1.0);
         printRow("10 s to 40 s passthrough (<= 1.0)", middleOurs, middleTheirs, 1.0);
+        printRow("30 s to the end passthrough (<= 1.0)", endOurs, endTheirs, 1.0);
         fs::remove_all(work);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
