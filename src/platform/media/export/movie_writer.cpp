@@ -269,7 +269,12 @@ void MovieWriter::write(AVPacket* packet) {
 void MovieWriter::writeInOrder(AVPacket* packet) {
     std::lock_guard lock(m_mutex);
     tally(packet);
+    // A sample larger than the buffer goes to the file straight from the packet, after
+    // what the buffer holds: gathering megabyte pictures first would copy every byte once
+    // more (a tenth of a copy's time). Smaller ones, and the index, are still gathered.
+    m_output->direct = packet->size >= outputBufferSize ? 1 : 0;
     const int status = av_write_frame(m_context.get(), packet);
+    m_output->direct = 0;
     av_packet_unref(packet);
     checkAv(status, outputFileContext);
 }

@@ -133,6 +133,34 @@ TEST(PassthroughExport, CopiesTheShownPacketsOfEachRangeUnchangedAndEndToEnd) {
     EXPECT_NEAR(audio.back().endSeconds(), 9.0, 3 * half);
 }
 
+// Pictures of a lossless master, each larger than the writer's buffer, go to the file
+// straight from their packets while the audio's small ones are gathered around them: every
+// byte must still land where the index says.
+TEST(PassthroughExport, SamplesLargerThanTheWritersBufferLandWhole) {
+    const fs::path source = fixture("large_samples.mp4");
+    const std::vector<ExportPiece> pieces = {{source, 0, 0.8}, {source, 0.4, 0.8}};
+    const media_probe::File out = media_probe::probe(runPassthrough("passthrough_large", pieces));
+
+    std::vector<Packet> expected;
+    for (const ExportPiece& piece : pieces)
+        for (const Packet& packet :
+             media_probe::packetsShownWithin(source, AVMEDIA_TYPE_VIDEO, piece.start, piece.end))
+            expected.push_back(packet);
+    const std::vector<Packet> video = videoPackets(out);
+    ASSERT_EQ(video.size(), expected.size());
+    for (size_t i = 0; i < video.size(); ++i) {
+        EXPECT_GT(video[i].size, size_t{256 * 1024}) << "packet " << i;
+        EXPECT_EQ(video[i].hash, expected[i].hash) << "packet " << i;
+    }
+    std::multiset<uint64_t> sourceAudio;
+    for (const Packet& packet : audioPackets(media_probe::probe(source)))
+        sourceAudio.insert(packet.hash);
+    const std::vector<Packet> audio = audioPackets(out);
+    ASSERT_FALSE(audio.empty());
+    for (size_t i = 0; i < audio.size(); ++i)
+        EXPECT_TRUE(sourceAudio.contains(audio[i].hash)) << "audio " << i;
+}
+
 TEST(PassthroughExport, DecodesCleanlyFromTheStartKeyframe) {
     const fs::path source = fixture("gop2_9s.mp4");
     const fs::path out = runPassthrough("passthrough_decodes", {{source, 2, 4}, {source, 6, 8}});
