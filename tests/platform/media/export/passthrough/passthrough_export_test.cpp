@@ -46,6 +46,16 @@ std::vector<Packet> audioPackets(const media_probe::File& file) {
     return file.packetsOf(file.streamOf(AVMEDIA_TYPE_AUDIO));
 }
 
+// The video packets each piece's source shows within it, one piece after another.
+std::vector<Packet> videoShownWithin(const std::vector<ExportPiece>& pieces) {
+    std::vector<Packet> shown;
+    for (const ExportPiece& piece : pieces)
+        for (const Packet& packet : media_probe::packetsShownWithin(piece.file, AVMEDIA_TYPE_VIDEO,
+                                                                    piece.start, piece.end))
+            shown.push_back(packet);
+    return shown;
+}
+
 // The audio packet that starts nearest to `seconds`.
 const Packet* audioNear(const std::vector<Packet>& audio, double seconds) {
     const Packet* nearest = nullptr;
@@ -91,11 +101,7 @@ TEST(PassthroughExport, CopiesTheShownPacketsOfEachRangeUnchangedAndEndToEnd) {
     const std::vector<ExportPiece> pieces = {{source, 0, 2}, {source, 6, 9}, {source, 2, 6}};
     const media_probe::File out = media_probe::probe(runPassthrough("passthrough_joins", pieces));
 
-    std::vector<Packet> expected;
-    for (const ExportPiece& piece : pieces)
-        for (const Packet& packet :
-             media_probe::packetsShownWithin(source, AVMEDIA_TYPE_VIDEO, piece.start, piece.end))
-            expected.push_back(packet);
+    const std::vector<Packet> expected = videoShownWithin(pieces);
     const std::vector<Packet> video = videoPackets(out);
     ASSERT_EQ(video.size(), expected.size());
     for (size_t i = 0; i < video.size(); ++i) {
@@ -141,11 +147,7 @@ TEST(PassthroughExport, SamplesLargerThanTheWritersBufferLandWhole) {
     const std::vector<ExportPiece> pieces = {{source, 0, 0.8}, {source, 0.4, 0.8}};
     const media_probe::File out = media_probe::probe(runPassthrough("passthrough_large", pieces));
 
-    std::vector<Packet> expected;
-    for (const ExportPiece& piece : pieces)
-        for (const Packet& packet :
-             media_probe::packetsShownWithin(source, AVMEDIA_TYPE_VIDEO, piece.start, piece.end))
-            expected.push_back(packet);
+    const std::vector<Packet> expected = videoShownWithin(pieces);
     const std::vector<Packet> video = videoPackets(out);
     ASSERT_EQ(video.size(), expected.size());
     for (size_t i = 0; i < video.size(); ++i) {
