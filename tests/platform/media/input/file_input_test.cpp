@@ -41,7 +41,7 @@ TEST(FileInput, ReadsWhereItIsSoughtAndLeavesSkippedRangesUnread) {
     // Wholly inside: neither read nor written, the bytes at hand stay as they were.
     EXPECT_EQ(readAt(input, 4, 4), "????");
     EXPECT_EQ(input.bytesRead(), 4);
-    EXPECT_EQ(readAt(input, 2, 4), "2345");     // reaching outside: read
+    EXPECT_EQ(readAt(input, 2, 4), "2345");    // reaching outside: read
     EXPECT_EQ(readAt(input, 14, 6), "??????"); // inside the second range
     EXPECT_EQ(input.bytesRead(), 8);
     input.skipContentsOf({});
