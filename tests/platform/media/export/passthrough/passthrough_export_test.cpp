@@ -145,22 +145,26 @@ TEST(PassthroughExport, CopiesTheShownPacketsOfEachRangeUnchangedAndEndToEnd) {
 TEST(PassthroughExport, SamplesLargerThanTheWritersBufferLandWhole) {
     const fs::path source = fixture("large_samples.mp4");
     const std::vector<ExportPiece> pieces = {{source, 0, 0.8}, {source, 0.4, 0.8}};
-    const media_probe::File out = media_probe::probe(runPassthrough("passthrough_large", pieces));
-
     const std::vector<Packet> expected = videoShownWithin(pieces);
-    const std::vector<Packet> video = videoPackets(out);
-    ASSERT_EQ(video.size(), expected.size());
-    for (size_t i = 0; i < video.size(); ++i) {
-        EXPECT_GT(video[i].size, size_t{256 * 1024}) << "packet " << i;
-        EXPECT_EQ(video[i].hash, expected[i].hash) << "packet " << i;
-    }
     std::multiset<uint64_t> sourceAudio;
     for (const Packet& packet : audioPackets(media_probe::probe(source)))
         sourceAudio.insert(packet.hash);
-    const std::vector<Packet> audio = audioPackets(out);
-    ASSERT_FALSE(audio.empty());
-    for (size_t i = 0; i < audio.size(); ++i)
-        EXPECT_TRUE(sourceAudio.contains(audio[i].hash)) << "audio " << i;
+    for (const auto& [type, name] : {std::pair{MovieFileType::MPEG4, "out.mp4"},
+                                     std::pair{MovieFileType::QuickTimeMovie, "out.mov"}}) {
+        SCOPED_TRACE(name);
+        const media_probe::File out =
+            media_probe::probe(runPassthrough("passthrough_large", pieces, type, name));
+        const std::vector<Packet> video = videoPackets(out);
+        ASSERT_EQ(video.size(), expected.size());
+        for (size_t i = 0; i < video.size(); ++i) {
+            EXPECT_GT(video[i].size, size_t{256 * 1024}) << "packet " << i;
+            EXPECT_EQ(video[i].hash, expected[i].hash) << "packet " << i;
+        }
+        const std::vector<Packet> audio = audioPackets(out);
+        ASSERT_FALSE(audio.empty());
+        for (size_t i = 0; i < audio.size(); ++i)
+            EXPECT_TRUE(sourceAudio.contains(audio[i].hash)) << "audio " << i;
+    }
 }
 
 TEST(PassthroughExport, DecodesCleanlyFromTheStartKeyframe) {
