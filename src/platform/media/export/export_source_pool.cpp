@@ -133,9 +133,12 @@ void ExportSourcePool::position(Group& group) const {
         earliest =
             std::min(earliest, av_rescale_q(targets.back().timestamp, stream.time_base, reference));
     }
-    int64_t back = av_rescale_q(1, AVRational{1, 1}, reference);
-    for (int attempt = 0; attempt < 4; ++attempt, back *= 2) {
-        source.seek(attempt == 0 ? targets.front().timestamp : earliest - back);
+    // Then 1, 2, 4 and 8 s before the earliest target: a seek lands on the sync sample
+    // before the time, so each second further back may read a GOP more only to drop it.
+    const int64_t second = av_rescale_q(1, AVRational{1, 1}, reference);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        source.seek(attempt == 0 ? targets.front().timestamp
+                                 : earliest - (second << (attempt - 1)));
         const bool placed = std::all_of(targets.begin(), targets.end(), [&](const Target& t) {
             const AVPacket* first = source.peek(t.trackID);
             if (first == nullptr)
