@@ -53,11 +53,11 @@ QSGNode* FilmstripItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             drop(shown);
             continue;
         }
-        if (!shown.node) {
+        const bool added = shown.node != nullptr;
+        if (!added) {
             shown.node = new QSGSimpleTextureNode;
             shown.node->setOwnsTexture(true);
             shown.node->setFiltering(QSGTexture::Linear);
-            strip->appendChildNode(shown.node);
         }
         if (shown.picture != image.cacheKey() || !shown.node->texture()) {
             shown.node->setTexture(window()->createTextureFromImage(image));
@@ -69,6 +69,10 @@ QSGNode* FilmstripItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const double cropped = std::min<double>(image.width(), wanted);
         shown.node->setSourceRect(
             QRectF((image.width() - cropped) / 2, 0, cropped, image.height()));
+        // Only a node with its texture joins the tree: the software renderer reads a new
+        // node's picture at once.
+        if (!added)
+            strip->appendChildNode(shown.node);
     }
     return strip;
 }
