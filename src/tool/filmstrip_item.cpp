@@ -5,6 +5,7 @@
 
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
+#include <QSGTransformNode>
 
 FilmstripItem::FilmstripItem(QQuickItem* parent) : TimelinePreviewItem(parent) {
     connect(this, &QQuickItem::widthChanged, this, &FilmstripItem::tellSize);
@@ -31,7 +32,10 @@ QSGNode* FilmstripItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         m_slotNodes.clear();
         return nullptr;
     }
-    QSGNode* strip = old ? old : new QSGNode;
+    // A transform node (identity) holds the slots: the software renderer places a node
+    // that joins later by its nearest transform, clip or opacity ancestor, and would draw
+    // one under a plain node at the window's origin.
+    QSGNode* strip = old ? old : new QSGTransformNode;
     const auto slotTotal = static_cast<size_t>(preview()->slotCount());
     // One texture node per slot whose picture is made, kept while that picture stays the
     // same: a picture that arrives uploads itself alone.

@@ -3,6 +3,7 @@
 
 #include "tool/keyframe_ticks_item.h"
 
+#include "tool/flat_rects_picture.h"
 #include "tool/keyframe_tick_layout.h"
 
 #include <QSGFlatColorMaterial>
@@ -47,6 +48,13 @@ void KeyframeTicksItem::layOut() {
 }
 
 QSGNode* KeyframeTicksItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    if (!drawsCustomGeometry(*this)) {
+        std::vector<FlatRect> rects;
+        for (const KeyframeTick& tick : m_ticks)
+            rects.push_back(
+                {QRectF(tick.x - 0.5, 0, 1, height()), tick.inRange ? m_color : m_quietColor});
+        return flatRectsPictureNode(*this, old, rects);
+    }
     auto* node = static_cast<QSGGeometryNode*>(old);
     if (!node) {
         node = new QSGGeometryNode;

@@ -3,6 +3,8 @@
 
 #include "tool/waveform_item.h"
 
+#include "tool/flat_rects_picture.h"
+
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 
@@ -17,6 +19,13 @@ WaveformItem::WaveformItem(QQuickItem* parent) : TimelinePreviewItem(parent) {
 }
 
 QSGNode* WaveformItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    const std::vector<Extent> extents = columnExtents();
+    if (!drawsCustomGeometry(*this)) {
+        std::vector<FlatRect> rects;
+        for (const Extent& e : extents)
+            rects.push_back({QRectF(e.x, e.top, 1, e.bottom - e.top), m_color});
+        return flatRectsPictureNode(*this, old, rects);
+    }
     auto* node = static_cast<QSGGeometryNode*>(old);
     if (!node) {
         node = new QSGGeometryNode;
@@ -28,12 +37,24 @@ QSGNode* WaveformItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->setFlag(QSGNode::OwnsMaterial);
     }
     static_cast<QSGFlatColorMaterial*>(node->material())->setColor(m_color);
+    QSGGeometry* geometry = node->geometry();
+    geometry->allocate(static_cast<int>(extents.size()) * 6);
+    auto* vertex = geometry->vertexDataAsPoint2D();
+    for (const Extent& e : extents)
+        for (auto [px, py] : {std::pair{e.x, e.top},
+                              {e.x + 1, e.top},
+                              {e.x, e.bottom},
+                              {e.x + 1, e.top},
+                              {e.x + 1, e.bottom},
+                              {e.x, e.bottom}})
+            (vertex++)->set(px, py);
+    node->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+    return node;
+}
+
+std::vector<WaveformItem::Extent> WaveformItem::columnExtents() const {
     const AudioEnvelope* envelope = preview() ? preview()->envelope() : nullptr;
     const int columns = envelope ? std::max(0, static_cast<int>(std::floor(width()))) : 0;
-    // Each pixel column's extent over the envelope's columns it covers.
-    struct Extent {
-        float x, top, bottom;
-    };
     std::vector<Extent> extents;
     const float middle = static_cast<float>(height() / 2);
     for (int x = 0; x < columns; ++x) {
@@ -51,17 +72,5 @@ QSGNode* WaveformItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             extents.push_back({static_cast<float>(x), middle - std::max(high, 0.02f) * middle,
                                middle - std::min(low, -0.02f) * middle});
     }
-    QSGGeometry* geometry = node->geometry();
-    geometry->allocate(static_cast<int>(extents.size()) * 6);
-    auto* vertex = geometry->vertexDataAsPoint2D();
-    for (const Extent& e : extents)
-        for (auto [px, py] : {std::pair{e.x, e.top},
-                              {e.x + 1, e.top},
-                              {e.x, e.bottom},
-                              {e.x + 1, e.top},
-                              {e.x + 1, e.bottom},
-                              {e.x, e.bottom}})
-            (vertex++)->set(px, py);
-    node->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
-    return node;
+    return extents;
 }

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 // The selected clip's sound as a peak envelope: for each pixel column the lowest and
 // highest sample of the time it covers, drawn about the middle, in one scene-graph node.
 // A column not read yet, or a clip without sound, shows nothing.
@@ -26,5 +28,11 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
+    // A pixel column's extent over the envelope's columns it covers.
+    struct Extent {
+        float x, top, bottom;
+    };
+    std::vector<Extent> columnExtents() const;
+
     QColor m_color = Qt::gray;
 };

@@ -4,6 +4,7 @@
 #include "tool/timeline_preview.h"
 
 #include "support/fixtures.h"
+#include "support/qt/child_process.h"
 #include "support/qt/qml_window.h"
 #include "support/qt/screenshots.h"
 #include "support/qt/scripted_desktop.h"
@@ -19,6 +20,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Screenshots of a run under another scene graph keep their own names.
+QString backendSuffix() {
+    const QString backend = qEnvironmentVariable("QT_QUICK_BACKEND");
+    return backend.isEmpty() ? QString() : "_" + backend;
+}
 
 QByteArray toolWindow(int width, int height) {
     return QByteArray(R"(
@@ -97,7 +104,7 @@ TEST_F(TimelineViewTest, ShowsTicksPicturesAndSoundOfTheSelectedClip) {
     ASSERT_TRUE(preview()->hasEnvelope());
     QTest::qWait(100);
     const QImage shot = view->window()->grabWindow();
-    keepScreenshot(shot, "timeline_tones");
+    keepScreenshot(shot, "timeline_tones" + backendSuffix());
 
     // The strip's first picture is near black (0 s), its last near white (19 s).
     const QRectF strip = inWindow("filmstrip");
@@ -124,10 +131,17 @@ TEST_F(TimelineViewTest, ShowsTicksPicturesAndSoundOfTheSelectedClip) {
     tool()->setEnd(0, 14);
     QTest::qWait(100);
     const QImage trimmed = view->window()->grabWindow();
-    keepScreenshot(trimmed, "timeline_trimmed");
+    keepScreenshot(trimmed, "timeline_trimmed" + backendSuffix());
     EXPECT_LT(trimmed.pixelColor(static_cast<int>(strip.right()) - 5, middle).red(), 120);
     const int inside = static_cast<int>(strip.left() + strip.width() * 9 / 20);
     EXPECT_EQ(trimmed.pixelColor(inside, middle), shot.pixelColor(inside, middle));
+}
+
+// The strip, the sound and the ticks drawn by the software scene graph too, which reads
+// each node as it joins the tree and draws no custom geometry.
+TEST(TimelineViewSoftware, ShowsTicksPicturesAndSound) {
+    EXPECT_TRUE(passesWithSoftwareSceneGraph(
+        "TimelineViewTest.ShowsTicksPicturesAndSoundOfTheSelectedClip"));
 }
 
 TEST_F(TimelineViewTest, TheDecorationStaysOutOfTheAccessibilityTree) {
