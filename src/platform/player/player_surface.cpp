@@ -21,6 +21,7 @@
 #include <QSGImageNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
+#include <QSGTransformNode>
 #include <QSysInfo>
 
 #include <cstring>
@@ -65,8 +66,10 @@ void* glProcAddress(void*, const char* name) {
 }
 
 // The mpv renderer of one surface, on the render thread. It keeps the player's core alive
-// until its render context, which must go first, has been freed.
-class VideoNode : public QObject, public QSGNode {
+// until its render context, which must go first, has been freed. A transform node (always
+// identity): the software renderer places the picture, which joins later, by its nearest
+// transform ancestor, and would draw it at the window's origin under a plain node.
+class VideoNode : public QObject, public QSGTransformNode {
 public:
     VideoNode(QQuickWindow* window, std::shared_ptr<PlayerCore> core,
               std::shared_ptr<PlayerSurface::Wake> wake)

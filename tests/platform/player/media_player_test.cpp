@@ -9,6 +9,7 @@
 #include "platform/player/player_surface.h"
 #include "support/fixtures.h"
 #include "support/process.h"
+#include "support/qt/child_process.h"
 #include "support/qt/screenshots.h"
 
 #include <QCoreApplication>
@@ -69,26 +70,6 @@ std::set<pid_t> childProcesses() {
             children.insert(pid);
     }
     return children;
-}
-
-// Runs one test of this program again in a child process with a changed environment, for
-// what is fixed once per process (the scene graph's renderer, the session bus).
-::testing::AssertionResult
-passesInChildProcess(const std::string& test,
-                     const std::function<void(QProcessEnvironment&)>& change) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    change(environment);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromStdString("--gtest_filter=" + test)});
-    if (!child.waitForFinished(120000))
-        return ::testing::AssertionFailure() << test << " did not finish in its child process";
-    const QString output = QString::fromUtf8(child.readAll());
-    if (child.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
-        return ::testing::AssertionFailure() << output.toStdString();
-    return ::testing::AssertionSuccess();
 }
 
 int colours(const QImage& image, QRect area);
@@ -480,13 +461,19 @@ TEST(PlayerHardwareDecoding, TheRendererHasTheDisplayAndTheDecoderIsReported) {
 TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
     if (qEnvironmentVariable("QT_QUICK_BACKEND") == "software") {
         QQuickWindow window;
-        window.resize(320, 240);
+        window.setColor(Qt::black);
+        // The surface away from the window's corner: its picture must be drawn where the
+        // item is, not at the window's origin.
+        const QRect placed(40, 30, 320, 240);
+        window.resize(placed.right() + 41, placed.bottom() + 31);
         // The check reads the screen, shared with other tests' windows, which open at the
         // top left: this one keeps to the opposite corner.
         const QRect screen = window.screen()->geometry();
-        window.setPosition(screen.right() - 330, screen.bottom() - 250);
+        window.setPosition(screen.right() - window.width() - 10,
+                           screen.bottom() - window.height() - 10);
         auto* surface = new PlayerSurface(window.contentItem());
-        surface->setSize(QSizeF(320, 240));
+        surface->setPosition(placed.topLeft());
+        surface->setSize(placed.size());
         MediaPlayer player{MpvOptions{"no"}};
         surface->setPlayer(&player);
         window.show();
@@ -512,12 +499,15 @@ TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
                           ->grabWindow(window.winId())
                           .toImage()
                           .convertToFormat(QImage::Format_RGB32);
-            return colours(picture, QRect(10, 10, 300, 220)) > 20;
+            return colours(picture, placed.adjusted(10, 10, -10, -10)) > 20;
         }));
         keepScreenshot(picture, "player_software");
         const QImage expected = referenceFrame(fixture("gop2_9s.mp4"), 4.5, "player_software")
                                     .convertToFormat(QImage::Format_RGB32);
-        EXPECT_LT(difference(picture.scaled(320, 240), expected), 8);
+        EXPECT_LT(difference(picture.copy(placed), expected), 8);
+        // Nothing drawn above or left of it.
+        EXPECT_EQ(colours(picture, QRect(0, 0, window.width(), placed.top() - 1)), 1);
+        EXPECT_EQ(colours(picture, QRect(0, 0, placed.left() - 1, window.height())), 1);
         return;
     }
     EXPECT_TRUE(passesInChildProcess("PlayerSoftwareRenderer.DrawsThePictureWithoutOpenGL",
