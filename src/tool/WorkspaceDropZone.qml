@@ -5,7 +5,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
 import PlonTrim
 
 // What the tool shows while it has no clips: the mark, a title, a detail and the open
@@ -20,32 +19,19 @@ Item {
 
   objectName: "dropZone"
 
-  // The soft light, inside the rounded frame.
-  Rectangle {
-    id: frameMask
+  // The soft light, inside the rounded frame; it takes no clicks.
+  RadialLightItem {
+    readonly property color glow: PlonStyle.glow
     anchors.fill: parent
-    radius: PlonStyle.corner
-    visible: false
-  }
-  RadialGradient {
-    anchors.fill: parent
-    source: frameMask
-    horizontalRadius: 230
-    verticalRadius: 230
-    gradient: Gradient {
-      GradientStop {
-        position: 0
-        color: Qt.rgba(PlonStyle.glow.r, PlonStyle.glow.g, PlonStyle.glow.b, 0.13)
-      }
-      GradientStop {
-        position: 15 / 230
-        color: Qt.rgba(PlonStyle.glow.r, PlonStyle.glow.g, PlonStyle.glow.b, 0.13)
-      }
-      GradientStop {
-        position: 1
-        color: "transparent"
-      }
-    }
+    centre: Qt.point(width / 2, height / 2)
+    radius: 230
+    cornerRadius: PlonStyle.corner
+    Accessible.ignored: true
+    stops: [
+      { position: 0, color: Qt.rgba(glow.r, glow.g, glow.b, 0.13) },
+      { position: 15 / 230, color: Qt.rgba(glow.r, glow.g, glow.b, 0.13) },
+      { position: 1, color: "transparent" }
+    ]
   }
 
   ColumnLayout {
@@ -56,18 +42,21 @@ Item {
     Item {
       Layout.fillHeight: true
     }
-    PlonLogo {
-      size: 70
+    Item {
+      implicitWidth: logo.width
+      implicitHeight: logo.height
       Layout.alignment: Qt.AlignHCenter
-      layer.enabled: true
-      layer.effect: DropShadow {
+
+      SoftShadowItem {
+        anchors.fill: logo
+        anchors.margins: -reach
+        source: PlonStyle.logoSource
         color: Qt.rgba(PlonStyle.glow.r, PlonStyle.glow.g, PlonStyle.glow.b, 0.31)
-        radius: 18
-        samples: 37
-        horizontalOffset: 0
-        verticalOffset: 0
-        transparentBorder: true
-        cached: true
+        blurRadius: 18
+      }
+      PlonLogo {
+        id: logo
+        size: 70
       }
     }
     Text {

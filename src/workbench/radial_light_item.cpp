@@ -26,6 +26,14 @@ void RadialLightItem::setRadius(qreal radius) {
     emit lightChanged();
 }
 
+void RadialLightItem::setCornerRadius(qreal radius) {
+    if (radius == m_cornerRadius)
+        return;
+    m_cornerRadius = radius;
+    update();
+    emit lightChanged();
+}
+
 void RadialLightItem::setStops(const QVariantList& stops) {
     if (stops == m_stops)
         return;
@@ -46,5 +54,10 @@ void RadialLightItem::paint(QPainter* painter) {
     // Past the radius the last stop's colour goes on.
     painter->setPen(Qt::NoPen);
     painter->setBrush(light);
-    painter->drawRect(QRectF(0, 0, width(), height()));
+    if (m_cornerRadius > 0) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->drawRoundedRect(QRectF(0, 0, width(), height()), m_cornerRadius, m_cornerRadius);
+    } else {
+        painter->drawRect(QRectF(0, 0, width(), height()));
+    }
 }
