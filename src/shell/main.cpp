@@ -5,6 +5,7 @@
 #include "platform/base/process_settings.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/launch_token.h"
+#include "platform/desktop/scene_graph_choice.h"
 #include "platform/desktop/system_desktop.h"
 #include "shell/app_command_line.h"
 #include "shell/app_delegate.h"
@@ -21,8 +22,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QQmlEngine>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QSettings>
 #include <QTimer>
 
@@ -84,16 +83,15 @@ int main(int argc, char* argv[]) {
         break;
     }
 
-    // The preview draws through mpv's OpenGL renderer; another scene graph (chosen with
-    // QT_QUICK_BACKEND) gets mpv's software renderer instead.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // What a run killed before its clean-up left behind goes first.
     removeLeftoversOfEndedRuns();
     // Qt unsets the startup id when the application is made; a hand-off passes it on.
     const LaunchToken token = LaunchToken::fromEnvironment();
     QtArguments qtArguments(argc > 0 ? argv[0] : "plontrim", line.qtOptions);
     QApplication app(qtArguments.count(), qtArguments.values());
+    // Before the first window, once the platform in use is known: OpenGL where it is
+    // real, Qt's software scene graph where it would only be emulated.
+    applySceneGraphChoice();
     applyProcessSettings();
     QApplication::setApplicationName(ToolDescriptor::name);
     QApplication::setOrganizationName(QStringLiteral("PlonTools"));
