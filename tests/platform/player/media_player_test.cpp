@@ -123,7 +123,7 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    QImage grab() { return window.grabWindow().convertToFormat(QImage::Format_RGB32); }
+    QImage grab() { return windowPicture(window).convertToFormat(QImage::Format_RGB32); }
 
     // The window once the surface's middle shows a picture (or after a while).
     QImage pictureShown() {
@@ -356,7 +356,7 @@ TEST_F(PlayerTest, ObserverFiresWhilePlayingAndStopsAfterRemoval) {
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_GE(times[i], times[i - 1]);
     EXPECT_GT(times.back(), 1.0);
-    keepScreenshot(window.grabWindow(), "player_playing");
+    keepScreenshot(grab(), "player_playing");
     ASSERT_GE(halves.size(), 3u);
     // The first two calls are the start of playback; then one per half second.
     for (size_t i = 2; i < halves.size(); ++i)
@@ -427,6 +427,9 @@ TEST(PlayerWithoutSurface, AnItemWaitsForTheFirstSurface) {
 // renderer; the decoder in use is known once the video decodes. Without a render node (no
 // GPU, as under Xvfb on this machine's kind) it is software decoding.
 TEST(PlayerHardwareDecoding, TheRendererHasTheDisplayAndTheDecoderIsReported) {
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        GTEST_SKIP() << "mpv's OpenGL renderer only: the scene graph is "
+                     << qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND"));
     QQuickWindow window;
     window.resize(320, 240);
     auto* surface = new PlayerSurface(window.contentItem());
@@ -493,12 +496,7 @@ TEST(PlayerSoftwareRenderer, DrawsThePictureWithoutOpenGL) {
         QTest::qWait(300);
         QImage picture;
         EXPECT_TRUE(eventually([&] {
-            // What the screen shows: the software scene graph's own grab leaves out
-            // textures made during the frame.
-            picture = window.screen()
-                          ->grabWindow(window.winId())
-                          .toImage()
-                          .convertToFormat(QImage::Format_RGB32);
+            picture = windowPicture(window).convertToFormat(QImage::Format_RGB32);
             return colours(picture, placed.adjusted(10, 10, -10, -10)) > 20;
         }));
         keepScreenshot(picture, "player_software");

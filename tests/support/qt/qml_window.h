@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "support/qt/screenshots.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QQmlComponent>
@@ -66,7 +68,7 @@ public:
 
     void key(Qt::Key key) const { QTest::keyClick(m_window.get(), key); }
 
-    QImage grab() const { return m_window->grabWindow(); }
+    QImage grab() const { return windowPicture(*m_window); }
 
 private:
     static QQuickItem* findInScene(QQuickItem* item, const QString& name) {
