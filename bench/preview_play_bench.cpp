@@ -8,13 +8,15 @@
 // of the inspection benchmark (both made once if missing). Each run plays from the start,
 // lets playback settle, then measures a stretch of steady playback in both; the frames each
 // dropped in that stretch (mpv's decoder and output counts) and the frames the app's window
-// drew are printed too. Goal: at most 1.2 x mpv's CPU time.
+// drew are printed too. Goal: at most 1.2 x mpv's CPU time. The app's scene graph is the
+// one it chooses on this display (QSG_RHI_BACKEND=opengl or QT_QUICK_BACKEND override it).
 // Runs under a display (xvfb-run) and a session bus of its own (dbus-run-session); the files
 // live in PLONTRIM_BENCH_MEDIA (default: "media" beside this program).
 // With PLONTRIM_BENCH_SCREENSHOTS=DIR it saves the workspace paused on a frame of the first
 // clip, and playing it, there. Usage: preview_play_bench [--runs N]
 
 #include "platform/base/process_settings.h"
+#include "platform/desktop/scene_graph_choice.h"
 #include "platform/desktop/system_desktop.h"
 #include "platform/player/media_player.h"
 #include "platform/player/player_core.h"
@@ -29,7 +31,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -295,8 +296,9 @@ int main(int argc, char** argv) {
     const std::optional<bench::Options> options = bench::parseOptions(argc, argv, 3);
     if (!options)
         return 2;
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
+    // The scene graph the app would choose here; QSG_RHI_BACKEND=opengl measures OpenGL.
+    const SceneGraphChoice choice = applySceneGraphChoice();
     applyProcessSettings();
     QApplication::setApplicationName(ToolDescriptor::name);
     registerPlonTrimModule();
@@ -325,8 +327,12 @@ int main(int argc, char** argv) {
             }
             const double ratio = medianCost(ours) / std::max(1e-9, medianCost(theirs));
             withinGoal = withinGoal && ratio <= 1.2;
-            std::printf("%s, preview %dx%d, %d runs\n", subject.what, size.width(), size.height(),
-                        options->runs);
+            std::printf("%s, preview %dx%d, %d runs, scene graph %s\n", subject.what, size.width(),
+                        size.height(), options->runs,
+                        choice == SceneGraphChoice::userChoice
+                            ? qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND") + "/" +
+                                         qEnvironmentVariable("QSG_RHI_BACKEND"))
+                            : sceneGraphChoiceName(choice));
             print("PlonTrim", ours);
             print("mpv", theirs);
             std::printf("  ratio  %.2f x mpv's CPU time   (goal: <= 1.2)\n\n", ratio);

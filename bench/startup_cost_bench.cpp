@@ -55,16 +55,25 @@ int runPlainWindow(int argc, char** argv) {
     return engine.rootObjects().isEmpty() ? 1 : QGuiApplication::exec();
 }
 
+// How the app draws: with the scene graph it chooses for the display, or with OpenGL
+// whatever the display (the user's QSG_RHI_BACKEND, which it respects).
+enum class Drawing { chosen, openGL };
+
 // Every program measured here logs each frame the scene graph renders.
-std::vector<std::string> environmentFor(const fs::path& settings) {
-    return {"QT_LOGGING_RULES=qt.scenegraph.time.renderloop=true",
-            "XDG_CONFIG_HOME=" + settings.string()};
+std::vector<std::string> environmentFor(const fs::path& settings,
+                                        Drawing drawing = Drawing::chosen) {
+    std::vector<std::string> environment = {"QT_LOGGING_RULES=qt.scenegraph.time.renderloop=true",
+                                            "XDG_CONFIG_HOME=" + settings.string()};
+    if (drawing == Drawing::openGL)
+        environment.emplace_back("QSG_RHI_BACKEND=opengl");
+    return environment;
 }
 
 // Seconds from the start until the child's first rendered frame.
 double untilFirstFrame(bench::Background& child, Clock::time_point started) {
     std::string text;
-    while (text.find("frame rendered") == std::string::npos) {
+    // "frame rendered" (OpenGL) or "Frame rendered" (software).
+    while (text.find("rendered") == std::string::npos) {
         pollfd wait{child.standardError(), POLLIN, 0};
         if (poll(&wait, 1, 20000) <= 0)
             throw std::runtime_error("no frame drawn within 20 s");
@@ -110,9 +119,10 @@ struct Start {
     long idleKilobytes = 0;
 };
 
-Start start(const std::vector<std::string>& command, const fs::path& settings) {
+Start start(const std::vector<std::string>& command, const fs::path& settings,
+            Drawing drawing = Drawing::chosen) {
     const auto started = Clock::now();
-    bench::Background child(command, environmentFor(settings), true);
+    bench::Background child(command, environmentFor(settings, drawing), true);
     Start result;
     result.firstFrame = untilFirstFrame(child, started);
     result.idleKilobytes = settledKilobytes(child, 2);
@@ -120,8 +130,9 @@ Start start(const std::vector<std::string>& command, const fs::path& settings) {
 }
 
 // mpv logs no frames: its memory is read once it has settled.
-long holding(const std::vector<std::string>& command, const fs::path& settings, bool logsFrames) {
-    bench::Background child(command, environmentFor(settings), true);
+long holding(const std::vector<std::string>& command, const fs::path& settings, bool logsFrames,
+             Drawing drawing = Drawing::chosen) {
+    bench::Background child(command, environmentFor(settings, drawing), true);
     if (logsFrames)
         untilFirstFrame(child, Clock::now());
     return settledKilobytes(child, 4);
@@ -156,24 +167,35 @@ int main(int argc, char** argv) {
         QTemporaryDir scratch;
         const fs::path settings = scratch.path().toStdString();
 
-        std::vector<double> ourFrames, plainFrames, ourIdle, plainIdle;
+        std::vector<double> ourFrames, glFrames, plainFrames, ourIdle, glIdle, plainIdle;
         for (int run = 0; run < options->runs; ++run) {
             const Start ours = start({app.string()}, settings);
+            const Start gl = start({app.string()}, settings, Drawing::openGL);
             const Start plain = start({self.string(), plainWindowOption}, settings);
             ourFrames.push_back(ours.firstFrame * 1000);
+            glFrames.push_back(gl.firstFrame * 1000);
             plainFrames.push_back(plain.firstFrame * 1000);
             ourIdle.push_back(megabytes(ours.idleKilobytes));
+            glIdle.push_back(megabytes(gl.idleKilobytes));
             plainIdle.push_back(megabytes(plain.idleKilobytes));
         }
-        const double frameRatio = bench::median(ourFrames) / bench::median(plainFrames);
-        const double idleRatio = bench::median(ourIdle) / bench::median(plainIdle);
-        std::printf("start-up, %d runs each (medians)\n", options->runs);
+        const double plainFrame = bench::median(plainFrames);
+        const double plainMemory = bench::median(plainIdle);
+        const double frameRatio = bench::median(ourFrames) / plainFrame;
+        const double idleRatio = bench::median(ourIdle) / plainMemory;
+        std::printf("start-up, %d runs each (medians); PlonTrim with the scene graph it chooses "
+                    "here, and with OpenGL\n",
+                    options->runs);
         std::printf("  first window drawn   PlonTrim %6.0f ms   plain window %6.0f ms   ratio "
                     "%.2f   (goal: <= 1.3)\n",
-                    bench::median(ourFrames), bench::median(plainFrames), frameRatio);
+                    bench::median(ourFrames), plainFrame, frameRatio);
+        std::printf("           with OpenGL PlonTrim %6.0f ms   ratio %.2f\n",
+                    bench::median(glFrames), bench::median(glFrames) / plainFrame);
         std::printf("  resident when idle   PlonTrim %6.1f MB   plain window %6.1f MB   ratio "
-                    "%.2f   (goal: <= 1.3)\n\n",
-                    bench::median(ourIdle), bench::median(plainIdle), idleRatio);
+                    "%.2f   (goal: <= 1.3)\n",
+                    bench::median(ourIdle), plainMemory, idleRatio);
+        std::printf("           with OpenGL PlonTrim %6.1f MB   ratio %.2f\n\n",
+                    bench::median(glIdle), bench::median(glIdle) / plainMemory);
 
         const std::vector<std::string> mpv = {"mpv",
                                               "--no-config",
@@ -193,9 +215,11 @@ int main(int argc, char** argv) {
             ours.insert(ours.end(), clips.begin(), clips.begin() + static_cast<long>(count));
             theirs.insert(theirs.end(), clips.begin(), clips.begin() + static_cast<long>(count));
             const double our = megabytes(holding(ours, settings, true));
+            const double gl = megabytes(holding(ours, settings, true, Drawing::openGL));
             const double their = megabytes(holding(theirs, settings, false));
-            std::printf("  %zu clip%s   PlonTrim %6.1f MB   mpv %6.1f MB   ratio %.2f\n", count,
-                        count == 1 ? " " : "s", our, their, our / their);
+            std::printf("  %zu clip%s   PlonTrim %6.1f MB   mpv %6.1f MB   ratio %.2f   "
+                        "(with OpenGL %6.1f MB, ratio %.2f)\n",
+                        count, count == 1 ? " " : "s", our, their, our / their, gl, gl / their);
         }
         std::printf("\n%s\n",
                     frameRatio <= 1.3 && idleRatio <= 1.3 ? "within the goals" : "over the goals");
