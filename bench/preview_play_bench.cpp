@@ -31,6 +31,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,11 +129,17 @@ public:
         m_tool->seek(4.0);
         static_cast<void>(QTest::qWaitFor([&] { return m_tool->player()->settled(); }, 10000));
         QTest::qWait(500);
-        window->grabWindow().save(folder + "/workspace_paused.png");
+        shown(window).save(folder + "/workspace_paused.png");
         m_tool->togglePlayback();
         QTest::qWait(1000);
-        window->grabWindow().save(folder + "/workspace_playing.png");
+        shown(window).save(folder + "/workspace_playing.png");
         m_tool->togglePlayback();
+    }
+
+    // What the screen shows of the window, as the user sees it with either scene graph
+    // (the software one's own grab leaves out the textures made during the frame).
+    static QImage shown(QQuickWindow* window) {
+        return window->screen()->grabWindow(window->winId()).toImage();
     }
 
     Stretch play(const Subject& subject) {

@@ -52,17 +52,26 @@ Item {
     anchors.horizontalCenterOffset: 8
     rotation: -6
 
-    SoftShadowItem {
-      anchors.fill: logo
-      anchors.margins: -reach
-      source: PlonStyle.logoSource
-      color: Qt.rgba(PlonStyle.glow.r, PlonStyle.glow.g, PlonStyle.glow.b, 0.46)
-      blurRadius: 28
-      offset: Qt.point(0, 10)
-    }
-    PlonLogo {
-      id: logo
-      size: 198
+    // The software scene graph turns a painted picture without smoothing; there the logo
+    // and its shadow are turned as one smoothed layer, which keeps their edges.
+    Item {
+      anchors.fill: parent
+      anchors.margins: -shadow.reach
+      layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
+      layer.smooth: true
+
+      SoftShadowItem {
+        id: shadow
+        anchors.fill: parent
+        source: PlonStyle.logoSource
+        color: Qt.rgba(PlonStyle.glow.r, PlonStyle.glow.g, PlonStyle.glow.b, 0.46)
+        blurRadius: 28
+        offset: Qt.point(0, 10)
+      }
+      PlonLogo {
+        anchors.centerIn: parent
+        size: 198
+      }
     }
   }
 }
