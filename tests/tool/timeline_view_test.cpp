@@ -114,6 +114,20 @@ TEST_F(TimelineViewTest, ShowsTicksPicturesAndSoundOfTheSelectedClip) {
     EXPECT_LT(first.red(), 60);
     EXPECT_GT(last.red(), 160);
 
+    // Each keyframe a light tick across the bar; the strip between them stays dark.
+    const QRectF ticks = inWindow("keyframeTicks");
+    const int tickRow = static_cast<int>(ticks.center().y());
+    int lightRuns = 0;
+    bool inRun = false;
+    for (int x = static_cast<int>(ticks.left()); x < static_cast<int>(ticks.right()); ++x) {
+        const bool light = shot.pixelColor(x, tickRow).blue() > 150;
+        lightRuns += light && !inRun ? 1 : 0;
+        inRun = light;
+    }
+    // The ticks under the two handles may hide.
+    EXPECT_GE(lightRuns, 18);
+    EXPECT_LE(lightRuns, 20);
+
     // The envelope stands tall at the loud tone (13 s) and is a hairline in silence (8 s).
     const QRectF sound = inWindow("waveform");
     auto lit = [&](double seconds) {
