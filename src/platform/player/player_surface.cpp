@@ -196,10 +196,15 @@ private:
     }
 
     void renderSoftware() {
-        if (m_image.size() != m_pixels)
-            m_image = QImage(m_pixels, QImage::Format_RGB32);
+        // The texture of a software scene graph shares its picture's pixels, and the one
+        // shown stays until the next replaces it: mpv draws into the other of two pictures,
+        // which nothing shares any more, so no frame copies the last one first.
+        QImage& image = m_images[m_nextImage];
+        m_nextImage = 1 - m_nextImage;
+        if (image.size() != m_pixels)
+            image = QImage(m_pixels, QImage::Format_RGB32);
         int size[2] = {m_pixels.width(), m_pixels.height()};
-        size_t stride = static_cast<size_t>(m_image.bytesPerLine());
+        size_t stride = static_cast<size_t>(image.bytesPerLine());
         // RGB32 is one native-endian 0xffRRGGBB word per pixel.
         char format[5];
         std::strcpy(format, QSysInfo::ByteOrder == QSysInfo::LittleEndian
@@ -210,12 +215,12 @@ private:
             {MPV_RENDER_PARAM_SW_SIZE, size},
             {MPV_RENDER_PARAM_SW_FORMAT, format},
             {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-            {MPV_RENDER_PARAM_SW_POINTER, m_image.bits()},
+            {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         mpvLibrary().renderContextRender(m_context.get(), params);
-        m_texture.reset(m_window->createTextureFromImage(m_image));
+        m_texture.reset(m_window->createTextureFromImage(image));
     }
 
     QQuickWindow* m_window;
@@ -225,7 +230,8 @@ private:
     MpvRenderContext m_context;
     std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
     std::unique_ptr<QSGTexture> m_texture;
-    QImage m_image;
+    QImage m_images[2];
+    int m_nextImage = 0;
     QSize m_pixels;
     bool m_pending = true;
     QSGImageNode* m_picture = nullptr;
