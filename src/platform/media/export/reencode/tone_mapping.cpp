@@ -121,14 +121,12 @@ void ToneMapping::mapPixel(const ToneCurve& curve, float& red, float& green, flo
 void ToneMapping::mapRow(float* red, float* green, float* blue) const {
     for (int x = 0; x < m_width; ++x) {
         float r = red[x], g = green[x], b = blue[x];
-        if (m_decoding == Decoding::FromPq) {
+        if (m_decoding != Decoding::Linear) {
             r = m_lightOfSignal(r);
             g = m_lightOfSignal(g);
             b = m_lightOfSignal(b);
-        } else if (m_decoding == Decoding::FromHlg) {
-            r = m_lightOfSignal(r);
-            g = m_lightOfSignal(g);
-            b = m_lightOfSignal(b);
+        }
+        if (m_decoding == Decoding::FromHlg) {
             const float gain = m_hlgSystemGain(luma2020[0] * r + luma2020[1] * g + luma2020[2] * b);
             r *= gain;
             g *= gain;
