@@ -29,6 +29,13 @@ std::vector<std::span<const uint8_t>> annexBUnits(std::span<const uint8_t> strea
     return units;
 }
 
+std::optional<int> avcCLengthSize(std::span<const uint8_t> avcC) {
+    // Version 1, profile, compatibility, level, then the length size in the low two bits.
+    if (avcC.size() < 7 || avcC[0] != 1)
+        return std::nullopt;
+    return (avcC[4] & 3) + 1;
+}
+
 namespace {
 
 struct AvcCLayout {
@@ -39,10 +46,11 @@ struct AvcCLayout {
 };
 
 std::optional<AvcCLayout> readAvcC(std::span<const uint8_t> avcC) {
-    if (avcC.size() < 7 || avcC[0] != 1)
+    const std::optional<int> lengthSize = avcCLengthSize(avcC);
+    if (!lengthSize)
         return std::nullopt;
     AvcCLayout layout;
-    layout.lengthSize = (avcC[4] & 3) + 1;
+    layout.lengthSize = *lengthSize;
     size_t at = 5;
     auto readSets = [&](size_t count, std::vector<std::span<const uint8_t>>& into) {
         for (size_t i = 0; i < count; ++i) {

@@ -18,6 +18,10 @@ namespace h264 {
 // The NAL units of an Annex B byte stream, without their start codes.
 std::vector<std::span<const uint8_t>> annexBUnits(std::span<const uint8_t> stream);
 
+// The size of the NAL units' length fields (1 to 4) that an avcC record gives; nothing when
+// it is not one.
+std::optional<int> avcCLengthSize(std::span<const uint8_t> avcC);
+
 // `avcC` with these SPS and PPS units added after its own; nothing when the record is
 // malformed or would hold too many.
 std::optional<std::vector<uint8_t>> avcCWithParameterSets(std::span<const uint8_t> avcC,

@@ -3,6 +3,7 @@
 
 #include "platform/media/bitstream/h264_range_start.h"
 
+#include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/nal_units.h"
 #include "platform/media/bitstream/rbsp_bits.h"
 
@@ -23,11 +24,12 @@ int64_t modulo(int64_t value, int64_t divisor) {
 H264RangeStart::H264RangeStart(std::span<const uint8_t> extradata, uint32_t idrPicId)
     : m_idrPicId(idrPicId) {
     // avcC: version 1, profile, compatibility, level, length size, then the SPS and PPS.
-    if (extradata.size() < 7 || extradata[0] != 1) {
+    const std::optional<int> lengthSize = h264::avcCLengthSize(extradata);
+    if (!lengthSize) {
         m_state = State::Done;
         return;
     }
-    m_lengthSize = (extradata[4] & 3) + 1;
+    m_lengthSize = *lengthSize;
     size_t at = 5;
     for (int kind = 0; kind < 2; ++kind) {
         if (at >= extradata.size())

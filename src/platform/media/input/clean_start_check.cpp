@@ -3,6 +3,7 @@
 
 #include "platform/media/input/clean_start_check.h"
 
+#include "platform/media/bitstream/h264_avcc.h"
 #include "platform/media/bitstream/h264_clean_start.h"
 
 extern "C" {
@@ -20,10 +21,9 @@ int h264LengthSize(const AssetTrack& track) {
     if (track.formatDescriptions.empty())
         return 0;
     const FormatDescriptionContent content = track.formatDescriptions.front().content();
-    const std::vector<uint8_t>& avcc = content.configuration;
-    if (content.codecId != AV_CODEC_ID_H264 || avcc.size() < 7 || avcc[0] != 1)
+    if (content.codecId != AV_CODEC_ID_H264)
         return 0;
-    return (avcc[4] & 3) + 1;
+    return h264::avcCLengthSize(content.configuration).value_or(0);
 }
 
 } // namespace
@@ -48,8 +48,9 @@ bool CleanStartCheck::startsClean(int64_t position, int64_t size) {
 }
 
 bool syncSampleStartsClean(const AVCodecParameters& parameters, std::span<const uint8_t> sample) {
-    const uint8_t* avcc = parameters.extradata;
-    if (parameters.codec_id != AV_CODEC_ID_H264 || parameters.extradata_size < 7 || avcc[0] != 1)
+    if (parameters.codec_id != AV_CODEC_ID_H264 || parameters.extradata_size <= 0)
         return true;
-    return h264StartOf(sample, (avcc[4] & 3) + 1) != H264Start::Gradual;
+    const std::optional<int> lengthSize = h264::avcCLengthSize(
+        {parameters.extradata, static_cast<size_t>(parameters.extradata_size)});
+    return !lengthSize || h264StartOf(sample, *lengthSize) != H264Start::Gradual;
 }

@@ -118,9 +118,10 @@ std::optional<H264SpliceEncoder> H264SpliceEncoder::open(const AVCodecParameters
     if (!id || picture.width <= 0 || picture.height <= 0 || timeBase.num <= 0 ||
         timeBase.den <= 0 || picture.interlaced_frame || !encodes(x264(), picture.format))
         return std::nullopt;
+    // A free id means a well-formed record.
     const std::span<const uint8_t> avcC(source.extradata,
                                         static_cast<size_t>(source.extradata_size));
-    const int lengthSize = (source.extradata[4] & 3) + 1;
+    const int lengthSize = *h264::avcCLengthSize(avcC);
     Settings settings;
     settings.profile = x264Profile(source.extradata[1]);
     settings.width = picture.width;

@@ -20,10 +20,12 @@ void forEachShownPicture(const AVStream* stream, const std::vector<Packet>& pack
                          const std::set<int64_t>& wanted, const std::string& name,
                          const std::function<void(Frame)>& take, const std::stop_token& stop) {
     const AVCodecParameters& parameters = *stream->codecpar;
-    const int lengthSize = parameters.codec_id == AV_CODEC_ID_H264 &&
-                                   parameters.extradata_size > 4 && parameters.extradata[0] == 1
-                               ? (parameters.extradata[4] & 3) + 1
-                               : 0;
+    const int lengthSize =
+        parameters.codec_id == AV_CODEC_ID_H264 && parameters.extradata_size > 0
+            ? h264::avcCLengthSize(
+                  {parameters.extradata, static_cast<size_t>(parameters.extradata_size)})
+                  .value_or(0)
+            : 0;
     // One thread: a GOP's worth of pictures does not repay a thread's picture pool.
     const CodecContext decoder = openDecoder(stream, name, 1);
     Frame frame = makeFrame();
